@@ -1,0 +1,81 @@
+#include "main.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include "dispatcher.h"
+#include "engine.h"
+#include "font_licenses.h"
+#include "utils/tv_detector.h"
+#include "window_setup.h"
+
+namespace norv {
+namespace {
+
+const QUrl kMainQml(QStringLiteral("qrc:/Norv/Main.qml"));
+
+void initialiseToolkit(toolkit::Engine& engine)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("norv-vpn"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Norv VPN"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("norv-vpn"));
+    engine.qml().addImportPath(QStringLiteral("qrc:/"));
+}
+
+// The window comes from Main.qml; until the application root is loaded it
+// shows the product name.
+QWindow* createWindow(toolkit::Engine& engine)
+{
+    engine.qml().load(kMainQml);
+    const auto roots = engine.qml().rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first());
+}
+
+void prepareWindowLater(QWindow* window)
+{
+    // Shown on the next turn of the loop: start-up goes on meanwhile.
+    QTimer::singleShot(0, window, [window]() {
+        toolkit::prepareWindow(window, {QSize(420, 760), QSize(360, 600), true, QStringLiteral("Norv VPN")});
+    });
+}
+
+void installFrameworkErrorHook(toolkit::Engine& engine)
+{
+    // The engine already prints its warnings the usual way; one debug line follows each.
+    QObject::connect(&engine.qml(), &QQmlEngine::warnings, &engine.qml(), [](const QList<QQmlError>& errors) {
+        for (const QQmlError& error : errors)
+            qDebug().noquote() << QStringLiteral("QmlError: ") + error.toString();
+    });
+}
+
+void installUncaughtErrorHook()
+{
+    toolkit::setUncaughtErrorHandler([](std::exception_ptr error, const QString& stack) {
+        qDebug().noquote() << QStringLiteral("Uncaught error: ") + toolkit::describeException(error)
+                                  + QLatin1Char('\n') + stack;
+    });
+}
+
+} // namespace
+
+QCoro::Task<void> appMain(toolkit::Engine& engine)
+{
+    initialiseToolkit(engine);
+    registerFontLicenses();
+    co_await TvDetector::isTV();
+
+    QWindow* window = createWindow(engine);
+    if (!window) {
+        qCritical("Norv VPN: the main window could not be loaded");
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    prepareWindowLater(window);
+    installFrameworkErrorHook(engine);
+    installUncaughtErrorHook();
+}
+
+} // namespace norv

@@ -1,0 +1,25 @@
+// The host executable: the application object, the engine, the plug-ins,
+// then the application's own start-up.
+#include <QGuiApplication>
+
+#include "app_links.h"
+#include "corelink_plugin.h"
+#include "dispatcher.h"
+#include "engine.h"
+#include "main.h"
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication application(argc, argv);
+
+    // A second launch hands its link to the running instance and leaves.
+    toolkit::AppLinks links(QCoreApplication::arguments());
+    if (links.forwardToRunningInstance())
+        return 0;
+
+    toolkit::Engine engine(&links);
+    CorelinkPlugin::registerWith(engine.registry().registrarFor(QStringLiteral("CorelinkPlugin")));
+
+    toolkit::detach(norv::appMain(engine));
+    return QGuiApplication::exec();
+}
