@@ -1,7 +1,10 @@
 // norvctl: the command-line companion of Norv VPN.
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
 
+#include "cli_command.h"
+#include "dispatcher.h"
 #include "main.h"
 
 namespace {
@@ -9,7 +12,23 @@ namespace {
 int usage(QTextStream& err)
 {
     err << "usage: norvctl --version\n";
-    return 2;
+    for (const auto& command : cli::CliRegistry::all())
+        err << "       norvctl " << command.name << (command.usage.isEmpty() ? "" : " ") << command.usage << '\n';
+    return cli::UsageError;
+}
+
+QCoro::Task<void> runCommand(const cli::CliCommand* command, QStringList args, QTextStream* out, QTextStream* err)
+{
+    int code = cli::UsageError;
+    try {
+        code = co_await command->run(std::move(args), cli::CliIo{*out, *err});
+    } catch (const std::exception& e) {
+        *err << "norvctl: " << e.what() << '\n';
+        code = cli::NothingFound;
+    }
+    out->flush();
+    err->flush();
+    QCoreApplication::exit(code);
 }
 
 } // namespace
@@ -17,12 +36,18 @@ int usage(QTextStream& err)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("norv-vpn"));
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args == QStringList{QStringLiteral("--version")}) {
         out << "norvctl " << norv::kAppVersion << '\n';
-        return 0;
+        return cli::Success;
     }
-    return usage(err);
+    const cli::CliCommand* command = args.isEmpty() ? nullptr : cli::CliRegistry::find(args.first());
+    if (!command)
+        return usage(err);
+    // Started from the loop, so that exit() always finds it running.
+    QTimer::singleShot(0, &application, [&]() { toolkit::detach(runCommand(command, args.mid(1), &out, &err)); });
+    return QCoreApplication::exec();
 }
