@@ -1,0 +1,264 @@
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "mmkv_image.h"
+#include "storage/kv_store.h"
+#include "test_support.h"
+#include "utils/logger.h"
+
+using namespace Qt::StringLiterals;
+using norv::KvStore;
+using namespace mmkvimage;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeText(const QString& path, const QByteArray& content)
+{
+    writeFile(path, content);
+}
+
+QStringList logLines()
+{
+    QStringList lines;
+    for (const auto& entry : norv::vpnLogBuffer().entries())
+        lines << entry.message;
+    return lines;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+class KvStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        norv::vpnLogBuffer().clear();
+        file = dir.path() + u"/support/norv_store.json"_s;
+    }
+
+    std::unique_ptr<KvStore> openStore(const QStringList& legacy = {}) { return KvStore::open(file, legacy); }
+
+    QTemporaryDir dir;
+    QString file;
+};
+
+} // namespace
+
+TEST_F(KvStoreTest, FirstStartWritesAnEmptyPrivateStore)
+{
+    auto store = openStore({dir.path() + u"/nothing/mmkv"_s});
+    EXPECT_EQ(readAll(file), "{}");
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_FALSE(QFile::exists(file + u".tmp"_s));
+    // The store holds access keys: owner-only file, and the directory it made.
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(dir.path() + u"/support"_s), 0700u);
+}
+
+TEST_F(KvStoreTest, MigratesTheFirstLegacyStoreOnly)
+{
+    const QString support = dir.path() + u"/support/mmkv"_s;
+    const QString documents = dir.path() + u"/documents/mmkv"_s;
+    writeStore(support, dataFile(record("saved_profiles", text(u"[{\"id\":\"x\"}]"_s))
+                                 + record("auto_select", varint(1))
+                                 + record("broken_text", slice("\xff"))  // not UTF-8: skipped
+                                 + record("app_language", text(u"ru"_s))
+                                 + record("saved_profiles", text(u"[]"_s))));
+    writeStore(documents, dataFile(record("update_dismissed", text(u"9"_s))));
+
+    auto store = openStore({dir.path() + u"/absent/mmkv"_s, support, documents});
+    EXPECT_EQ(readAll(file), R"({"saved_profiles":"[]","auto_select":true,"app_language":"ru"})");
+    EXPECT_EQ(store->keys(), (QStringList{u"saved_profiles"_s, u"auto_select"_s, u"app_language"_s}));
+    EXPECT_TRUE(store->getBool(u"auto_select"_s));
+    EXPECT_EQ(logLines(), QStringList{u"ℹ Данные перенесены из MMKV: 3 ключей"_s});
+}
+
+TEST_F(KvStoreTest, AnEmptyLegacyStoreStillEndsTheSearch)
+{
+    const QString first = dir.path() + u"/a/mmkv"_s;
+    const QString second = dir.path() + u"/b/mmkv"_s;
+    writeStore(first, le32(0));
+    writeStore(second, dataFile(record("app_language", text(u"en"_s))));
+
+    auto store = openStore({first, second});
+    EXPECT_EQ(readAll(file), "{}");
+    EXPECT_EQ(logLines(), QStringList{u"ℹ Данные перенесены из MMKV: 0 ключей"_s});
+}
+
+TEST_F(KvStoreTest, UndecodableLegacyValuesAreSkipped)
+{
+    const QString legacy = dir.path() + u"/a/mmkv"_s;
+    writeStore(legacy, dataFile(record("auto_select", "\x80") + record("app_language", slice("\xc3"))
+                                + record("update_dismissed", text(u"7"_s))));
+    auto store = openStore({legacy});
+    EXPECT_EQ(readAll(file), R"({"update_dismissed":"7"})");
+    EXPECT_EQ(logLines(), QStringList{u"ℹ Данные перенесены из MMKV: 1 ключей"_s});
+}
+
+TEST_F(KvStoreTest, OpensExistingFiles)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QStringList keys;
+        bool broken;
+        bool logged;
+    };
+    const std::vector<Case> cases{
+        {"strings and booleans survive, other members are dropped",
+         R"({"a":"x","n":1,"b":false,"z":null,"arr":[1],"obj":{"k":"v"},"c":"y"})",
+         {u"a"_s, u"b"_s, u"c"_s}, false, false},
+        {"a repeated member keeps its first place and last value", R"({"a":"1","b":"2","a":"3"})",
+         {u"a"_s, u"b"_s}, false, false},
+        {"an empty object", "{}", {}, false, false},
+        {"an array is moved aside without a log line", "[]", {}, true, false},
+        {"a JSON string is moved aside without a log line", R"("text")", {}, true, false},
+        {"invalid JSON is moved aside and logged", R"({"a":)", {}, true, true},
+        {"an empty file is moved aside and logged", "", {}, true, true},
+        {"malformed UTF-8 is moved aside and logged", "{\"a\":\"\xff\"}", {}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        norv::vpnLogBuffer().clear();
+        QFile::remove(file + u".broken"_s);
+        writeText(file, c.content);
+
+        auto store = openStore();
+        EXPECT_EQ(store->keys(), c.keys);
+        EXPECT_EQ(QFile::exists(file + u".broken"_s), c.broken);
+        if (c.broken) {
+            EXPECT_EQ(readAll(file + u".broken"_s), c.content);
+            EXPECT_EQ(readAll(file), "{}");
+        } else {
+            EXPECT_EQ(readAll(file), c.content); // opening writes nothing
+        }
+        EXPECT_EQ(logLines().size(), c.logged ? 1 : 0);
+        if (c.logged)
+            EXPECT_TRUE(logLines().first().startsWith(u"✗ Хранилище не читается, начинаем с чистого листа: "_s))
+                << logLines().first().toStdString();
+    }
+}
+
+TEST_F(KvStoreTest, DroppedMembersVanishOnTheNextWrite)
+{
+    writeText(file, R"({"a":"x","n":1,"obj":{"k":"v"},"b":true})");
+    auto store = openStore();
+    store->setString(u"c"_s, u"new"_s);
+    EXPECT_EQ(readAll(file), R"({"a":"x","b":true,"c":"new"})");
+}
+
+TEST_F(KvStoreTest, SettersKeepOrderAndWriteOnlyOnChange)
+{
+    auto store = openStore();
+    store->setString(u"routing_settings"_s, u"{\"mode\":\"global\"}"_s);
+    store->setBool(u"auto_select"_s, true);
+    store->setString(u"app_language"_s, u"ру — 🙂"_s);
+    store->setString(u"routing_settings"_s, u"{}"_s); // keeps its place
+    EXPECT_EQ(QString::fromUtf8(readAll(file)),
+              uR"({"routing_settings":"{}","auto_select":true,"app_language":"ру — 🙂"})"_s);
+
+    // From here on the file is gone: an effective write would bring it back.
+    QFile::remove(file);
+    store->setString(u"routing_settings"_s, u"{}"_s);
+    store->setBool(u"auto_select"_s, true);
+    store->remove(u"absent"_s);
+    EXPECT_FALSE(QFile::exists(file));
+
+    store->setBool(u"auto_select"_s, false);
+    EXPECT_EQ(QString::fromUtf8(readAll(file)),
+              uR"({"routing_settings":"{}","auto_select":false,"app_language":"ру — 🙂"})"_s);
+    store->remove(u"routing_settings"_s);
+    EXPECT_EQ(QString::fromUtf8(readAll(file)), uR"({"auto_select":false,"app_language":"ру — 🙂"})"_s);
+    store->setString(u"routing_settings"_s, u"x"_s); // a removed key comes back at the end
+    EXPECT_EQ(store->keys(), (QStringList{u"auto_select"_s, u"app_language"_s, u"routing_settings"_s}));
+
+    // A value changing its type is a change.
+    store->setString(u"auto_select"_s, u"true"_s);
+    EXPECT_EQ(store->getString(u"auto_select"_s), u"true"_s);
+    EXPECT_FALSE(store->getBool(u"auto_select"_s));
+
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(KvStoreTest, GettersReadOnlyTheirOwnType)
+{
+    writeText(file, R"({"text":"true","flag":true,"off":false,"empty":""})");
+    auto store = openStore();
+    EXPECT_EQ(store->getString(u"text"_s), u"true"_s);
+    EXPECT_EQ(store->getString(u"flag"_s), std::nullopt);
+    EXPECT_EQ(store->getString(u"missing"_s), std::nullopt);
+    EXPECT_EQ(store->getString(u"empty"_s), u""_s);
+    EXPECT_FALSE(store->getBool(u"text"_s));
+    EXPECT_TRUE(store->getBool(u"flag"_s));
+    EXPECT_FALSE(store->getBool(u"off"_s));
+    EXPECT_FALSE(store->getBool(u"missing"_s));
+}
+
+TEST_F(KvStoreTest, AFailedWriteIsLoggedAndTheNextOneCatchesUp)
+{
+    auto store = openStore();
+    QDir().mkpath(file + u".tmp"_s); // the temporary file cannot be created
+    store->setString(u"a"_s, u"1"_s);
+    EXPECT_EQ(readAll(file), "{}");
+    EXPECT_EQ(store->getString(u"a"_s), u"1"_s);
+    ASSERT_EQ(logLines().size(), 1);
+    EXPECT_TRUE(logLines().first().startsWith(u"✗ Не удалось сохранить настройки: "_s));
+
+    QDir(file + u".tmp"_s).removeRecursively();
+    store->setString(u"b"_s, u"2"_s);
+    EXPECT_EQ(readAll(file), R"({"a":"1","b":"2"})");
+}
+
+TEST_F(KvStoreTest, AStaleTemporaryFileDoesNotLeakItsPermissions)
+{
+    auto store = openStore();
+    writeText(file + u".tmp"_s, "stale");
+    ::chmod(QFile::encodeName(file + u".tmp"_s).constData(), 0666);
+    ::chmod(QFile::encodeName(file).constData(), 0644);
+    store->setString(u"a"_s, u"1"_s);
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_FALSE(QFile::exists(file + u".tmp"_s));
+}
+
+TEST(KvStoreInstance, InitOpensTheStoreInTheApplicationSupportDirectory)
+{
+    KvStore::setInstance(nullptr);
+    try {
+        KvStore::instance();
+        ADD_FAILURE() << "instance() before init() must throw";
+    } catch (const std::logic_error& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), u"KvStore.init() не вызван"_s);
+    }
+
+    QTemporaryDir home;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const QString support = home.path() + u'/' + QCoreApplication::applicationName();
+    writeStore(support + u"/mmkv"_s, dataFile(record("app_language", text(u"en"_s))));
+
+    KvStore* store = testsupport::runTask(KvStore::init());
+    qputenv("XDG_DATA_HOME", previous);
+
+    EXPECT_EQ(&KvStore::instance(), store);
+    EXPECT_EQ(store->file(), support + u"/norv_store.json"_s);
+    EXPECT_EQ(readAll(store->file()), R"({"app_language":"en"})");
+    EXPECT_EQ(testsupport::runTask(KvStore::init()), store); // a second init keeps the open store
+    KvStore::setInstance(nullptr);
+}
