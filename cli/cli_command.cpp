@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QFile>
+
 namespace cli {
 namespace {
 std::vector<CliCommand>& commands()
@@ -10,6 +12,14 @@ std::vector<CliCommand>& commands()
     return list;
 }
 } // namespace
+
+QString readStandardInput()
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(input.readAll());
+}
 
 bool CliRegistry::add(CliCommand command)
 {

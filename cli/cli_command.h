@@ -25,6 +25,9 @@ struct CliCommand {
     std::function<QCoro::Task<int>(QStringList args, CliIo io)> run;
 };
 
+// Everything on standard input, read as UTF-8.
+QString readStandardInput();
+
 class CliRegistry {
 public:
     static bool add(CliCommand command);
