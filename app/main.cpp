@@ -8,6 +8,8 @@
 #include "dispatcher.h"
 #include "engine.h"
 #include "font_licenses.h"
+#include "l10n/l10n.h"
+#include "storage/kv_store.h"
 #include "utils/tv_detector.h"
 #include "window_setup.h"
 
@@ -65,6 +67,9 @@ QCoro::Task<void> appMain(toolkit::Engine& engine)
 {
     initialiseToolkit(engine);
     registerFontLicenses();
+    co_await KvStore::init();
+    // Before any window exists, so that a language chosen earlier is in force on the first frame.
+    L10n::instance().load();
     co_await TvDetector::isTV();
 
     QWindow* window = createWindow(engine);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace norv {
+
+// A fixed text of the catalogue: a pure virtual accessor that QML reads as
+// a property. Each language's catalogue must implement it, or it does not
+// compile.
+#define NORV_L10N_TEXT(name)                                                                                           \
+    Q_PROPERTY(QString name READ name CONSTANT)                                                                        \
+public:                                                                                                                \
+    virtual QString name() const = 0;
+
+// The message catalogue of one interface language. A screen adds its texts
+// here in its own section (NORV_L10N_TEXT for fixed texts, a pure virtual
+// Q_INVOKABLE for texts with arguments) and then once in each language,
+// app_localizations_en.h and app_localizations_ru.h.
+class AppLocalizations : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Catalogues come from L10n.s")
+    Q_PROPERTY(QString localeName READ localeName CONSTANT)
+
+public:
+    virtual QString localeName() const = 0;
+
+    // Language picker
+    NORV_L10N_TEXT(languageSystem)
+    NORV_L10N_TEXT(languageRussian)
+    NORV_L10N_TEXT(languageEnglish)
+
+    // Time left before a subscription ends
+    Q_INVOKABLE virtual QString fmtInDays(qint64 n) const = 0;
+    Q_INVOKABLE virtual QString fmtInHours(qint64 n) const = 0;
+    Q_INVOKABLE virtual QString fmtInMinutes(qint64 n) const = 0;
+
+    // Display formats
+    NORV_L10N_TEXT(fmtExpired)
+    Q_INVOKABLE virtual QString fmtUntil(const QString& date) const = 0;
+    Q_INVOKABLE virtual QString fmtToday(const QString& time) const = 0;
+    Q_INVOKABLE virtual QString fmtYesterday(const QString& time) const = 0;
+    Q_INVOKABLE virtual QString fmtTrafficOf(const QString& used, const QString& total, const QString& unit) const = 0;
+
+    // Subscriptions
+    Q_INVOKABLE virtual QString subscriptionServers(qint64 n) const = 0;
+    Q_INVOKABLE virtual QString importSubscriptionAdded(qint64 n, const QString& title) const = 0;
+    Q_INVOKABLE virtual QString importSubscriptionUpdated(qint64 n) const = 0;
+    Q_INVOKABLE virtual QString importSubscriptionLoadError(const QString& error) const = 0;
+
+protected:
+    AppLocalizations() = default;
+};
+
+// CLDR plural categories; only the ones the two languages use are produced.
+enum class PluralCategory { one, few, many, other };
+
+// English: one for exactly 1, other otherwise.
+PluralCategory pluralCategoryEn(qint64 n);
+// Russian integers: one (…1 but not …11), few (…2–4 but not …12–14), many.
+PluralCategory pluralCategoryRu(qint64 n);
+
+// The catalogue of `locale` ("en", "ru", "ru-RU", ...) by its normalized
+// language code; throws std::invalid_argument naming the locale for any
+// other language.
+AppLocalizations& lookupAppLocalizations(const QString& locale);
+
+// The language code of a locale name or BCP 47 tag, lower case, with
+// deprecated codes replaced ("iw" → "he", "in" → "id").
+QString normalizedLanguageCode(const QString& locale);
+
+} // namespace norv

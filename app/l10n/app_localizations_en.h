@@ -1,0 +1,55 @@
+#pragma once
+
+#include "l10n/app_localizations.h"
+
+namespace norv {
+
+// English texts, in the sections of AppLocalizations.
+class AppLocalizationsEn final : public AppLocalizations {
+public:
+    QString localeName() const override { return QStringLiteral("en"); }
+
+    // Language picker
+    QString languageSystem() const override { return QStringLiteral("System default"); }
+    QString languageRussian() const override { return QStringLiteral("Русский"); }
+    QString languageEnglish() const override { return QStringLiteral("English"); }
+
+    // Time left before a subscription ends
+    QString fmtInDays(qint64 n) const override { return plural(n, u"in %1 day", u"in %1 days"); }
+    QString fmtInHours(qint64 n) const override { return plural(n, u"in %1 hour", u"in %1 hours"); }
+    QString fmtInMinutes(qint64 n) const override { return plural(n, u"in %1 minute", u"in %1 minutes"); }
+
+    // Display formats
+    QString fmtExpired() const override { return QStringLiteral("Expired"); }
+    QString fmtUntil(const QString& date) const override { return QStringLiteral("Until %1").arg(date); }
+    QString fmtToday(const QString& time) const override { return QStringLiteral("today, %1").arg(time); }
+    QString fmtYesterday(const QString& time) const override { return QStringLiteral("yesterday, %1").arg(time); }
+    QString fmtTrafficOf(const QString& used, const QString& total, const QString& unit) const override
+    {
+        return QStringLiteral("%1 of %2 %3").arg(used, total, unit);
+    }
+
+    // Subscriptions
+    QString subscriptionServers(qint64 n) const override
+    {
+        return plural(n, u"Subscription · %1 server", u"Subscription · %1 servers");
+    }
+    QString importSubscriptionAdded(qint64 n, const QString& title) const override
+    {
+        return plural(n, u"Subscription “%2”: %1 server", u"Subscription “%2”: %1 servers").arg(title);
+    }
+    QString importSubscriptionUpdated(qint64 n) const override
+    {
+        return plural(n, u"Subscription updated: %1 server", u"Subscription updated: %1 servers");
+    }
+    QString importSubscriptionLoadError(const QString& error) const override
+    {
+        return QStringLiteral("Failed to load subscription: %1").arg(error);
+    }
+
+private:
+    // The form for `n` with %1 replaced by n.
+    static QString plural(qint64 n, QStringView one, QStringView other);
+};
+
+} // namespace norv

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "l10n/app_localizations.h"
+
+namespace norv {
+
+// Russian texts, in the sections of AppLocalizations.
+class AppLocalizationsRu final : public AppLocalizations {
+public:
+    QString localeName() const override { return QStringLiteral("ru"); }
+
+    // Language picker
+    QString languageSystem() const override { return QStringLiteral("Как в системе"); }
+    QString languageRussian() const override { return QStringLiteral("Русский"); }
+    QString languageEnglish() const override { return QStringLiteral("English"); }
+
+    // Time left before a subscription ends
+    QString fmtInDays(qint64 n) const override { return plural(n, u"через %1 день", u"через %1 дня", u"через %1 дней"); }
+    QString fmtInHours(qint64 n) const override { return plural(n, u"через %1 час", u"через %1 часа", u"через %1 часов"); }
+    QString fmtInMinutes(qint64 n) const override
+    {
+        return plural(n, u"через %1 минуту", u"через %1 минуты", u"через %1 минут");
+    }
+
+    // Display formats
+    QString fmtExpired() const override { return QStringLiteral("Истекла"); }
+    QString fmtUntil(const QString& date) const override { return QStringLiteral("До %1").arg(date); }
+    QString fmtToday(const QString& time) const override { return QStringLiteral("сегодня, %1").arg(time); }
+    QString fmtYesterday(const QString& time) const override { return QStringLiteral("вчера, %1").arg(time); }
+    QString fmtTrafficOf(const QString& used, const QString& total, const QString& unit) const override
+    {
+        return QStringLiteral("%1 из %2 %3").arg(used, total, unit);
+    }
+
+    // Subscriptions
+    QString subscriptionServers(qint64 n) const override
+    {
+        return plural(n, u"Подписка · %1 сервер", u"Подписка · %1 сервера", u"Подписка · %1 серверов");
+    }
+    QString importSubscriptionAdded(qint64 n, const QString& title) const override
+    {
+        return plural(n, u"Подписка «%2»: %1 сервер", u"Подписка «%2»: %1 сервера", u"Подписка «%2»: %1 серверов")
+            .arg(title);
+    }
+    QString importSubscriptionUpdated(qint64 n) const override
+    {
+        return plural(n, u"Подписка обновлена: %1 сервер", u"Подписка обновлена: %1 сервера",
+                      u"Подписка обновлена: %1 серверов");
+    }
+    QString importSubscriptionLoadError(const QString& error) const override
+    {
+        return QStringLiteral("Ошибка загрузки подписки: %1").arg(error);
+    }
+
+private:
+    // The form for `n` with %1 replaced by n. The fractional "other" form
+    // equals the few form and is never reached by whole counts.
+    static QString plural(qint64 n, QStringView one, QStringView few, QStringView many);
+};
+
+} // namespace norv
