@@ -5,7 +5,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-#include "dispatcher.h"
+#include "error_hooks.h"
 #include "engine.h"
 #include "font_licenses.h"
 #include "l10n/l10n.h"
@@ -41,23 +41,6 @@ void prepareWindowLater(QWindow* window)
     // Shown on the next turn of the loop: start-up goes on meanwhile.
     QTimer::singleShot(0, window, [window]() {
         toolkit::prepareWindow(window, {QSize(420, 760), QSize(360, 600), true, QStringLiteral("Norv VPN")});
-    });
-}
-
-void installFrameworkErrorHook(toolkit::Engine& engine)
-{
-    // The engine already prints its warnings the usual way; one debug line follows each.
-    QObject::connect(&engine.qml(), &QQmlEngine::warnings, &engine.qml(), [](const QList<QQmlError>& errors) {
-        for (const QQmlError& error : errors)
-            qDebug().noquote() << QStringLiteral("QmlError: ") + error.toString();
-    });
-}
-
-void installUncaughtErrorHook()
-{
-    toolkit::setUncaughtErrorHandler([](std::exception_ptr error, const QString& stack) {
-        qDebug().noquote() << QStringLiteral("Uncaught error: ") + toolkit::describeException(error)
-                                  + QLatin1Char('\n') + stack;
     });
 }
 

@@ -8,7 +8,8 @@ namespace toolkit {
 
 // Turns a callback-style operation into something a coroutine can co_await.
 // `start` receives the function to call with the result; it must call it
-// later (not from inside `start`).
+// later (not from inside `start`). Keep the awaiter in a named variable:
+// g++ 12 mishandles temporaries in a co_await expression.
 template <typename T>
 class CallbackAwaiter {
 public:

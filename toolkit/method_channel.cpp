@@ -49,9 +49,9 @@ QCoro::Task<EncodableValue> MethodChannel::invokeMethod(std::string method, Enco
     const QString channel = m_name;
     BinaryMessenger* messenger = m_messenger;
     const QByteArray request = StandardMethodCodec::encodeMethodCall({method, std::move(arguments)});
-    const QByteArray reply = co_await CallbackAwaiter<QByteArray>([=](auto done) {
-        messenger->send(channel, request, done);
-    });
+    // A named awaiter: g++ 12 destroys a temporary awaiter's result twice.
+    CallbackAwaiter<QByteArray> answer([=](auto done) { messenger->send(channel, request, done); });
+    const QByteArray reply = co_await answer;
     if (reply.isEmpty())
         throw MissingPluginException(method, channel);
     auto envelope = StandardMethodCodec::decodeEnvelope(reply);

@@ -1,0 +1,66 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app_links.h"
+#include "test_support.h"
+
+using toolkit::AppLinks;
+using namespace Qt::StringLiterals;
+
+TEST(AppLinks, TakesTheInitialLinkFromTheCommandLine)
+{
+    const struct {
+        QStringList args;
+        QString link;
+    } cases[] = {
+        {{u"app"_s}, {}},
+        {{u"app"_s, u"--verbose"_s}, {}},
+        {{u"app"_s, u"not a link"_s}, {}},
+        {{u"app"_s, u"norv://import?key=abc"_s}, u"norv://import?key=abc"_s},
+        {{u"app"_s, u"-x"_s, u"tandravpn://connect"_s}, u"tandravpn://connect"_s},
+    };
+    for (const auto& c : cases) {
+        AppLinks links(c.args, QStringLiteral("/nonexistent/sock"));
+        EXPECT_EQ(links.initialLink().value_or(QUrl()).toString(), c.link) << c.args.join(u' ').toStdString();
+    }
+}
+
+TEST(AppLinks, SecondLaunchForwardsItsLinkToTheFirst)
+{
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("links/app.sock"));
+
+    AppLinks first({QStringLiteral("app")}, socket);
+    ASSERT_FALSE(first.forwardToRunningInstance());
+    QSignalSpy links(&first, &AppLinks::linkReceived);
+    QSignalSpy wakeUps(&first, &AppLinks::activationRequested);
+
+    AppLinks second({QStringLiteral("app"), QStringLiteral("norv://add?url=x")}, socket);
+    EXPECT_TRUE(second.forwardToRunningInstance());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return links.size() == 1; }));
+    EXPECT_EQ(links.first().first().toUrl(), QUrl(QStringLiteral("norv://add?url=x")));
+
+    AppLinks third({QStringLiteral("app")}, socket);
+    EXPECT_TRUE(third.forwardToRunningInstance());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return wakeUps.size() == 1; }));
+
+    // Only the owner may use the socket.
+    EXPECT_EQ(QFileInfo(socket).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+              QFileDevice::Permissions());
+}
+
+TEST(AppLinks, ReplacesAStaleSocket)
+{
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("app.sock"));
+    {
+        QFile stale(socket);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    AppLinks first({QStringLiteral("app")}, socket);
+    EXPECT_FALSE(first.forwardToRunningInstance());
+    AppLinks second({QStringLiteral("app")}, socket);
+    EXPECT_TRUE(second.forwardToRunningInstance());
+}
