@@ -50,6 +50,16 @@ public:
     Q_INVOKABLE virtual QString importSubscriptionUpdated(qint64 n) const = 0;
     Q_INVOKABLE virtual QString importSubscriptionLoadError(const QString& error) const = 0;
 
+    // A downloaded subscription that built no servers
+    NORV_L10N_TEXT(importNoSupportedServers)
+    NORV_L10N_TEXT(importFormatEmpty)
+    NORV_L10N_TEXT(importFormatUnknown)
+    Q_INVOKABLE virtual QString importUnreadableFormat(const QString& format) const = 0;
+
+    // Routing modes
+    NORV_L10N_TEXT(routingModeSubscription)
+    NORV_L10N_TEXT(routingModeRuDirect)
+
 protected:
     AppLocalizations() = default;
 };

@@ -47,6 +47,24 @@ public:
         return QStringLiteral("Failed to load subscription: %1").arg(error);
     }
 
+    // A downloaded subscription that built no servers
+    QString importNoSupportedServers() const override
+    {
+        return QStringLiteral("The subscription has no supported servers.");
+    }
+    QString importFormatEmpty() const override { return QStringLiteral("empty"); }
+    QString importFormatUnknown() const override { return QStringLiteral("unknown format"); }
+    QString importUnreadableFormat(const QString& format) const override
+    {
+        return QStringLiteral("The server returned the subscription as %1 – the app can't read this format. "
+                              "See Settings → Logs for details.")
+            .arg(format);
+    }
+
+    // Routing modes
+    QString routingModeSubscription() const override { return QStringLiteral("From subscription"); }
+    QString routingModeRuDirect() const override { return QStringLiteral("Russian sites direct"); }
+
 private:
     // The form for `n` with %1 replaced by n.
     static QString plural(qint64 n, QStringView one, QStringView other);

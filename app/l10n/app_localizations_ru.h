@@ -52,6 +52,24 @@ public:
         return QStringLiteral("Ошибка загрузки подписки: %1").arg(error);
     }
 
+    // A downloaded subscription that built no servers
+    QString importNoSupportedServers() const override
+    {
+        return QStringLiteral("В подписке нет ни одного поддерживаемого сервера.");
+    }
+    QString importFormatEmpty() const override { return QStringLiteral("пусто"); }
+    QString importFormatUnknown() const override { return QStringLiteral("неизвестный формат"); }
+    QString importUnreadableFormat(const QString& format) const override
+    {
+        return QStringLiteral("Сервер вернул подписку как %1 – такой формат приложение не читает. "
+                              "Подробности в «Настройки → Логи».")
+            .arg(format);
+    }
+
+    // Routing modes
+    QString routingModeSubscription() const override { return QStringLiteral("Как в подписке"); }
+    QString routingModeRuDirect() const override { return QStringLiteral("Рунет напрямую"); }
+
 private:
     // The form for `n` with %1 replaced by n. The fractional "other" form
     // equals the few form and is never reached by whole counts.

@@ -5,6 +5,8 @@
 
 #include <QHashFunctions>
 
+#include "l10n/app_localizations.h"
+
 using namespace Qt::StringLiterals;
 using nlohmann::ordered_json;
 
@@ -60,6 +62,11 @@ QString routingModeName(RoutingMode mode)
     }
     Q_UNREACHABLE();
     return {};
+}
+
+QString routingModeLabel(RoutingMode mode, const AppLocalizations& s)
+{
+    return mode == RoutingMode::subscription ? s.routingModeSubscription() : s.routingModeRuDirect();
 }
 
 QString appSplitModeName(AppSplitMode mode)

@@ -13,7 +13,11 @@ enum class RoutingMode { subscription, ruDirect };
 // How applications are split between the tunnel and the direct path.
 enum class AppSplitMode { all, bypass, only };
 
+class AppLocalizations;
+
 QString routingModeName(RoutingMode mode);
+// The mode as the settings show it, in the catalogue's language.
+QString routingModeLabel(RoutingMode mode, const AppLocalizations& s);
 QString appSplitModeName(AppSplitMode mode);
 
 // The user's routing choices. Persisted as the JSON of toJson under

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "features/routing/routing_settings.h"
+#include "l10n/app_localizations.h"
 
 using namespace norv;
 using namespace Qt::StringLiterals;
@@ -149,4 +150,18 @@ TEST(RoutingSettings, EqualityAndHashCoverEveryField)
         distinct.insert(variant);
     }
     EXPECT_EQ(distinct.size(), 1 + qsizetype(std::size(variants)));
+}
+
+TEST(RoutingMode, NamesAndLabels)
+{
+    EXPECT_EQ(routingModeName(RoutingMode::subscription), u"subscription"_s);
+    EXPECT_EQ(routingModeName(RoutingMode::ruDirect), u"ruDirect"_s);
+    const AppLocalizations& en = lookupAppLocalizations(u"en"_s);
+    const AppLocalizations& ru = lookupAppLocalizations(u"ru"_s);
+    EXPECT_EQ(routingModeLabel(RoutingMode::subscription, en), u"From subscription"_s);
+    EXPECT_EQ(routingModeLabel(RoutingMode::ruDirect, en), u"Russian sites direct"_s);
+    EXPECT_EQ(routingModeLabel(RoutingMode::subscription, ru), u"Как в подписке"_s);
+    EXPECT_EQ(routingModeLabel(RoutingMode::ruDirect, ru), u"Рунет напрямую"_s);
+    // An index past the last mode reads as the last one.
+    EXPECT_EQ(routingModeLabel(RoutingMode(7), ru), u"Рунет напрямую"_s);
 }
