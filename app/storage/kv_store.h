@@ -2,12 +2,13 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
-
-#include <nlohmann/json.hpp>
 
 namespace norv {
 
@@ -48,17 +49,32 @@ public:
     QStringList keys() const;
     const QString& file() const { return m_file; }
 
+    using Value = std::variant<QString, bool>;
+
 private:
-    using Map = nlohmann::ordered_json;
+    // One member of the map with its JSON text ("key":value) kept ready, so
+    // that a flush only joins texts instead of encoding megabytes again.
+    struct Entry {
+        QString key;
+        Value value;
+        std::string member;
+    };
+    using Map = std::vector<Entry>;
 
     KvStore(QString file, Map data);
 
-    void set(const QString& key, Map value);
+    static Entry makeEntry(QString key, Value value);
+    Map::iterator find(const QString& key);
+    Map::const_iterator find(const QString& key) const;
+    void set(const QString& key, Value value);
     void flush();
+    // The whole map as one compact JSON object.
+    std::string encoded() const;
     static Map migrate(const QStringList& legacyDirectories);
+    static Map parse(const QByteArray& content);
 
     QString m_file;
-    Map m_data; // always a JSON object of strings and booleans
+    Map m_data;
 };
 
 } // namespace norv

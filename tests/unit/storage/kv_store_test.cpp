@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "mmkv_image.h"
 #include "storage/kv_store.h"
@@ -195,6 +196,28 @@ TEST_F(KvStoreTest, SettersKeepOrderAndWriteOnlyOnChange)
     EXPECT_FALSE(store->getBool(u"auto_select"_s));
 
     EXPECT_TRUE(logLines().isEmpty());
+}
+
+// The store writes its JSON itself: texts with every kind of escape, at every
+// position of the blocks it scans, come out as a JSON library writes them and
+// read back unchanged.
+TEST_F(KvStoreTest, TextsRoundTripThroughTheFile)
+{
+    QString everyAscii;
+    for (char16_t c = 1; c < 0x80; ++c)
+        everyAscii += QChar(c);
+    std::vector<QString> values{u""_s, everyAscii, u"Ключ «🙂»\u0000 \\ \" é"_s, QString(40, u'"'),
+                                QString(u'\0') + u"nul"_s};
+    for (int at = 12; at < 36; ++at) // an escape on both sides of each block edge
+        values.push_back(QString(at, u'x') + u"\"\n\u0001"_s + QString(20, u'y'));
+
+    auto store = openStore();
+    for (const QString& value : values) {
+        store->setString(u"k\"\n"_s, value);
+        const nlohmann::ordered_json expected{{"k\"\n", value.toStdString()}};
+        EXPECT_EQ(readAll(file).toStdString(), expected.dump()) << value.toStdString();
+        EXPECT_EQ(openStore()->getString(u"k\"\n"_s), value);
+    }
 }
 
 TEST_F(KvStoreTest, GettersReadOnlyTheirOwnType)
