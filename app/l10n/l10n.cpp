@@ -124,6 +124,15 @@ bool L10n::resolve()
     return true;
 }
 
+void L10n::overrideLocale(const QString& locale)
+{
+    if ((locale != u"en" && locale != u"ru") || locale == m_locale)
+        return;
+    m_locale = locale;
+    installToolkitTranslations(m_locale);
+    Q_EMIT changed();
+}
+
 QString L10n::systemLocale() const
 {
     for (const QString& locale : m_systemLanguages()) {

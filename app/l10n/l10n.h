@@ -65,6 +65,9 @@ public:
     bool resolve();
     // English or Russian from the desktop's languages.
     QString systemLocale() const;
+    // Puts "en" or "ru" in force for this process without touching the saved
+    // choice: the language option of command-line tools. Other names are ignored.
+    void overrideLocale(const QString& locale);
 
 Q_SIGNALS:
     void changed();

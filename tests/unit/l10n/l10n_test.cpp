@@ -130,6 +130,24 @@ TEST_F(L10nTest, ResolveFollowsTheDesktopOnlyForSystem)
     EXPECT_EQ(l10n.locale(), u"en"_s);
 }
 
+TEST_F(L10nTest, OverrideLocaleLeavesTheSavedChoiceAlone)
+{
+    L10n l10n(languages({u"ru"_s}));
+    l10n.load();
+    QSignalSpy spy(&l10n, &L10n::changed);
+    l10n.overrideLocale(u"en"_s);
+    EXPECT_EQ(l10n.locale(), u"en"_s);
+    EXPECT_EQ(l10n.s().fmtExpired(), u"Expired"_s);
+    EXPECT_EQ(l10n.language(), AppLanguage::system);
+    EXPECT_FALSE(store().contains(u"app_language"_s));
+    EXPECT_EQ(spy.count(), 1);
+
+    l10n.overrideLocale(u"de"_s);
+    l10n.overrideLocale(u"en"_s);
+    EXPECT_EQ(l10n.locale(), u"en"_s);
+    EXPECT_EQ(spy.count(), 1);
+}
+
 TEST_F(L10nTest, LoadNeedsTheStore)
 {
     KvStore::setInstance(nullptr);
