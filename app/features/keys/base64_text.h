@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringView>
+
+namespace norv {
+
+// Decodes standard Base64 (after mapping the URL-safe alphabet and padding
+// with "=" to a multiple of four) and then strict UTF-8. Any failure gives
+// none. The callers decide about white space and character checks.
+std::optional<QString> decodeBase64Padded(QStringView text);
+
+// Decodes UTF-8 bytes, refusing malformed input.
+std::optional<QString> decodeUtf8Strict(QByteArrayView bytes);
+
+} // namespace norv

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace norv {
+
+// A URI reference split into its parts the way share links need them:
+// user-info, path, query and fragment stay exactly as written (ids are built
+// from them and must not shift with a parser's normalisation); only the scheme
+// and host are lower-cased. QUrl re-encodes those parts, hence this parser.
+struct ShareUri {
+    QString scheme;       // lower-cased; empty for a relative reference
+    QString userInfo;     // as written, still percent-encoded
+    QString host;         // lower-cased; IPv6 literals without brackets
+    int port = -1;        // -1 when the link gives none
+    QString path;         // as written
+    std::optional<QString> query;    // as written, without "?"
+    std::optional<QString> fragment; // as written, without "#"
+
+    // None when the text is not a URI: a malformed host, IPv6 literal or port.
+    static std::optional<ShareUri> parse(QStringView text);
+
+    // The query as name/value pairs in order, form-decoded ("+" is a blank).
+    QList<std::pair<QString, QString>> queryItems() const;
+    // The last value given for `name`, or none.
+    std::optional<QString> queryValue(QStringView name) const;
+    // The fragment percent-decoded ("+" stays "+"); empty when absent.
+    QString decodedFragment() const;
+};
+
+// Percent-decoding as UTF-8; a stray "%" stays as it is and malformed UTF-8
+// becomes replacement characters.
+QString percentDecode(QStringView text, bool plusIsBlank = false);
+// Percent-decoding that refuses stray "%" signs and malformed UTF-8.
+std::optional<QString> percentDecodeStrict(QStringView text);
+
+} // namespace norv

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace norv {
+
+// White space in pasted keys and headers: Unicode spaces plus the byte-order
+// mark, which editors and web pages like to leave around copied text.
+inline bool isWhiteSpace(QChar c)
+{
+    return c.isSpace() || c.unicode() == 0xFEFF;
+}
+
+QString trimWhiteSpace(QStringView text);
+QString removeWhiteSpace(QStringView text);
+
+} // namespace norv

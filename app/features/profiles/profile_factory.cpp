@@ -1,0 +1,295 @@
+#include "profile_factory.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "default_names.h"
+#include "features/keys/base64_text.h"
+#include "features/keys/decimal_text.h"
+#include "features/keys/key_parser.h"
+#include "features/keys/share_uri.h"
+#include "features/keys/white_space.h"
+
+namespace norv {
+namespace {
+
+using Json = nlohmann::json;
+
+bool isBase64Body(QStringView text)
+{
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool alphabet = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
+            || c == u'+' || c == u'/' || c == u'_' || c == u'-';
+        if (!alphabet)
+            break;
+    }
+    if (i == 0)
+        return false;
+    for (; i < text.size(); ++i)
+        if (text[i] != u'=')
+            return false;
+    return true;
+}
+
+// A vmess JSON member as text, the way loosely typed generators write it.
+std::optional<QString> memberText(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return std::nullopt;
+    if (found->is_string())
+        return QString::fromStdString(found->get<std::string>());
+    return QString::fromStdString(found->dump());
+}
+
+QString stripBrackets(const QString& host)
+{
+    if (host.size() >= 2 && host.startsWith(u'[') && host.endsWith(u']'))
+        return host.sliced(1, host.size() - 2);
+    return host;
+}
+
+// Query parameters sorted by name (UTF-16 code units), each "name=v1,v2".
+QString querySignature(QList<std::pair<QString, QString>> query)
+{
+    std::stable_sort(query.begin(), query.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QString signature;
+    for (qsizetype i = 0; i < query.size(); ++i) {
+        const bool sameName = i > 0 && query[i - 1].first == query[i].first;
+        if (sameName) {
+            signature.append(u',');
+        } else {
+            if (i > 0)
+                signature.append(u'&');
+            signature.append(query[i].first).append(u'=');
+        }
+        signature.append(query[i].second);
+    }
+    return signature;
+}
+
+// Ids must not change between versions: every UTF-16 code unit that is not
+// an ASCII letter, digit, "_" or "-" becomes "-".
+void sanitiseId(QString& id)
+{
+    for (QChar& c : id) {
+        const char16_t u = c.unicode();
+        const bool keep = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
+            || u == u'_' || u == u'-';
+        if (!keep)
+            c = u'-';
+    }
+}
+
+} // namespace
+
+QList<Profile> ProfileFactory::fromAllKeys(const QString& text, const Origin& origin)
+{
+    QList<Profile> profiles;
+    const QStringList links = extractAllLinks(trimWhiteSpace(text));
+    profiles.reserve(links.size());
+    for (const QString& link : links)
+        if (auto profile = buildProfile(link, origin))
+            profiles.append(std::move(*profile));
+    return profiles;
+}
+
+QStringList ProfileFactory::extractAllLinks(const QString& text)
+{
+    QStringList links = scanLinks(text);
+    if (!links.isEmpty())
+        return links;
+    if (const auto decoded = tryDecodeBase64(text))
+        return scanLinks(*decoded);
+    return {};
+}
+
+QStringList ProfileFactory::scanLinks(const QString& text)
+{
+    QStringList links;
+    for (QStringView line : QStringView(text).tokenize(u'\n')) {
+        QString trimmed = trimWhiteSpace(line);
+        if (matchLinkPrefix(trimmed))
+            links.append(std::move(trimmed));
+    }
+    if (links.isEmpty()) {
+        QString whole = trimWhiteSpace(text);
+        if (matchLinkPrefix(whole))
+            links.append(std::move(whole));
+    }
+    return links;
+}
+
+std::optional<QString> ProfileFactory::tryDecodeBase64(const QString& text)
+{
+    const QString compact = removeWhiteSpace(text);
+    if (compact.size() < 8 || !isBase64Body(compact))
+        return std::nullopt;
+    return decodeBase64Padded(compact);
+}
+
+std::optional<QString> ProfileFactory::decodeBase64Flexible(QStringView text)
+{
+    // No white-space removal inside: a link with blanks in its Base64 is broken.
+    return decodeBase64Padded(trimWhiteSpace(text));
+}
+
+std::optional<ProfileProtocol> ProfileFactory::protocolFromLink(QStringView link)
+{
+    const LinkPrefix* prefix = matchLinkPrefix(link);
+    return prefix ? std::optional(prefix->protocol) : std::nullopt;
+}
+
+std::optional<ProfileFactory::Endpoint> ProfileFactory::extractEndpoint(const QString& link, ProfileProtocol protocol)
+{
+    if (protocol == ProfileProtocol::vmess)
+        return parseVmessEndpoint(link);
+    if (protocol == ProfileProtocol::shadowsocks)
+        return parseShadowsocksEndpoint(link);
+    auto uri = ShareUri::parse(link);
+    if (!uri)
+        return std::nullopt;
+    Endpoint endpoint;
+    endpoint.host = std::move(uri->host);
+    endpoint.port = uri->port;
+    if (!uri->userInfo.isEmpty())
+        endpoint.userId = std::move(uri->userInfo);
+    endpoint.query = uri->queryItems();
+    endpoint.fragment = uri->decodedFragment();
+    return endpoint;
+}
+
+std::optional<ProfileFactory::Endpoint> ProfileFactory::parseVmessEndpoint(const QString& link)
+{
+    const auto decoded = decodeBase64Flexible(QStringView(link).sliced(8));
+    if (!decoded || decoded->isEmpty())
+        return std::nullopt;
+    const Json json = Json::parse(decoded->toStdString(), nullptr, false);
+    if (!json.is_object())
+        return std::nullopt;
+
+    auto host = memberText(json, "add");
+    if (!host)
+        host = memberText(json, "host");
+    const auto portText = memberText(json, "port");
+    const qint64 port = portText ? parseDecimalInteger(*portText).value_or(-1) : -1;
+    Endpoint endpoint;
+    endpoint.host = stripBrackets(host.value_or(QString())).toLower();
+    if (endpoint.host.isEmpty() || port <= 0 || port > 65535)
+        return std::nullopt;
+    endpoint.port = int(port);
+
+    const QString id = memberText(json, "id").value_or(QString());
+    const QString path = memberText(json, "path").value_or(QString());
+    auto net = memberText(json, "net");
+    if (!net)
+        net = memberText(json, "type");
+    const QString network = net.value_or(QStringLiteral("tcp"));
+    const QString tls = memberText(json, "tls").value_or(QString());
+    const QString sni = memberText(json, "sni").value_or(QString());
+
+    if (!id.isEmpty())
+        endpoint.query.emplace_back(QStringLiteral("id"), id);
+    if (!path.isEmpty())
+        endpoint.query.emplace_back(QStringLiteral("path"), path);
+    if (!network.isEmpty())
+        endpoint.query.emplace_back(QStringLiteral("type"), network);
+    if (!tls.isEmpty())
+        endpoint.query.emplace_back(QStringLiteral("security"), tls == u"tls" ? QStringLiteral("tls") : QStringLiteral("none"));
+    if (!sni.isEmpty())
+        endpoint.query.emplace_back(QStringLiteral("sni"), sni);
+    endpoint.fragment = memberText(json, "ps").value_or(QString());
+    endpoint.userId = id;
+    return endpoint;
+}
+
+std::optional<ProfileFactory::Endpoint> ProfileFactory::parseShadowsocksEndpoint(const QString& link)
+{
+    const auto uri = ShareUri::parse(link);
+    if (!uri)
+        return std::nullopt;
+    QString host = uri->host;
+    int port = uri->port;
+
+    std::optional<QString> method;
+    std::optional<QString> password;
+    const auto splitCredentials = [&](QStringView credentials) {
+        const qsizetype colon = credentials.indexOf(u':');
+        if (colon < 0)
+            return false;
+        method = credentials.first(colon).toString();
+        password = credentials.sliced(colon + 1).toString();
+        return true;
+    };
+    if (!splitCredentials(uri->userInfo) && !uri->userInfo.isEmpty()) {
+        if (const auto decoded = decodeBase64Flexible(uri->userInfo))
+            splitCredentials(*decoded);
+    }
+
+    if (host.isEmpty() || port <= 0) {
+        // Everything between the scheme and the name is one Base64 block.
+        QStringView body = QStringView(link).sliced(5);
+        if (const qsizetype hash = body.indexOf(u'#'); hash >= 0)
+            body = body.first(hash);
+        const auto decoded = decodeBase64Flexible(body);
+        if (!decoded || decoded->isEmpty())
+            return std::nullopt;
+        const auto inner = ShareUri::parse(QStringLiteral("ss://") + *decoded);
+        if (!inner || inner->host.isEmpty() || inner->port < 0)
+            return std::nullopt;
+        host = inner->host;
+        port = inner->port;
+        splitCredentials(inner->userInfo);
+    }
+    if (port <= 0)
+        return std::nullopt;
+
+    Endpoint endpoint;
+    endpoint.host = std::move(host);
+    endpoint.port = port;
+    if (method && !method->isEmpty())
+        endpoint.query.emplace_back(QStringLiteral("method"), *method);
+    endpoint.userId = method ? method : password;
+    return endpoint;
+}
+
+std::optional<Profile> ProfileFactory::buildProfile(const QString& link, const Origin& origin)
+{
+    const auto protocol = protocolFromLink(link);
+    if (!protocol)
+        return std::nullopt;
+    auto endpoint = extractEndpoint(link, *protocol);
+    if (!endpoint || endpoint->host.isEmpty() || endpoint->port <= 0)
+        return std::nullopt;
+
+    const QString name = endpoint->fragment.isEmpty() ? newProfileName() : endpoint->fragment;
+    const QString protocolName = profileProtocolName(*protocol);
+    const QString portText = QString::number(endpoint->port);
+    const QString userId = endpoint->userId.value_or(QString());
+    const QString signature = querySignature(std::move(endpoint->query));
+    QString id = origin.subscriptionId.value_or(QStringLiteral("k"));
+    id.reserve(id.size() + protocolName.size() + endpoint->host.size() + userId.size() + signature.size() + 10);
+    id.append(u'-').append(protocolName).append(u'-').append(endpoint->host).append(u'-').append(portText)
+        .append(u'-').append(userId).append(u'-').append(signature);
+    sanitiseId(id);
+
+    Profile profile;
+    profile.id = std::move(id);
+    profile.name = name;
+    profile.serverName = name;
+    profile.protocol = *protocol;
+    profile.host = std::move(endpoint->host);
+    profile.port = endpoint->port;
+    profile.userId = std::move(endpoint->userId);
+    profile.tlsEnabled = true;
+    profile.rawKey = link;
+    profile.expiresAt = origin.expiresAt;
+    profile.subscriptionId = origin.subscriptionId;
+    profile.subscriptionUrl = origin.subscriptionUrl;
+    return profile;
+}
+
+} // namespace norv
