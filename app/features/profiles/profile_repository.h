@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QString>
+
+#include "profile.h"
+#include "storage/kv_store.h"
+
+namespace norv {
+
+// The ordered list of all profiles, kept in memory and written to the
+// settings store after every change. The list order is the display order.
+class ProfileRepository {
+public:
+    static constexpr auto kProfilesKey = "saved_profiles";
+    static constexpr auto kActiveIdKey = "active_profile_id";
+
+    // Throws the store's "KvStore.init() не вызван" when no store is open.
+    ProfileRepository();
+    explicit ProfileRepository(KvStore& storage);
+
+    QList<Profile> getAll() const { return profiles; }
+    // The selected profile; the first one when the stored id is missing or
+    // matches nothing (the stored id is left as it is).
+    std::optional<Profile> getActive() const;
+    void setActiveId(const QString& id);
+
+    // Replaces the profile with the same id in place, or puts it first.
+    void addOrReplace(const Profile& profile);
+    // The subscription's new profiles take the place of its old ones, or the
+    // front of the list when it had none.
+    void replaceForSubscription(const QString& subscriptionId, const QList<Profile>& replacement);
+    void removeBySubscription(const QString& subscriptionId);
+    QList<Profile> bySubscription(const QString& subscriptionId) const;
+    bool containsId(const QString& id) const;
+    void replaceAll(const QList<Profile>& replacement);
+    void remove(const QString& id);
+
+private:
+    QList<Profile> load() const;
+    void save();
+
+    KvStore& storage;
+    QList<Profile> profiles;
+};
+
+} // namespace norv

@@ -1,0 +1,160 @@
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "features/profiles/default_names.h"
+#include "features/profiles/profile_repository.h"
+
+using namespace norv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Profile profile(const QString& id, std::optional<QString> subscriptionId = std::nullopt)
+{
+    Profile p;
+    p.id = id;
+    p.name = id;
+    p.host = u"h"_s;
+    p.port = 1;
+    p.subscriptionId = std::move(subscriptionId);
+    return p;
+}
+
+QStringList ids(const QList<Profile>& profiles)
+{
+    QStringList result;
+    for (const auto& p : profiles)
+        result.append(p.id);
+    return result;
+}
+
+class ProfileRepositoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    KvStore& store()
+    {
+        if (!kv)
+            kv = KvStore::open(dir.filePath(u"norv_store.json"_s), {});
+        return *kv;
+    }
+    // A second repository over the same store: what the next start reads.
+    QStringList storedIds() { return ids(ProfileRepository(store()).getAll()); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<KvStore> kv;
+};
+
+TEST_F(ProfileRepositoryTest, NeedsAnOpenStore)
+{
+    KvStore::setInstance(nullptr);
+    try {
+        ProfileRepository repository;
+        FAIL() << "constructed without a store";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "KvStore.init() не вызван");
+    }
+}
+
+TEST_F(ProfileRepositoryTest, AddOrReplacePutsNewFirstAndReplacesInPlace)
+{
+    ProfileRepository repository(store());
+    repository.addOrReplace(profile(u"A"_s));
+    repository.addOrReplace(profile(u"B"_s));
+    EXPECT_EQ(ids(repository.getAll()), (QStringList{u"B"_s, u"A"_s}));
+
+    Profile renamed = profile(u"A"_s);
+    renamed.name = u"renamed"_s;
+    repository.addOrReplace(renamed);
+    EXPECT_EQ(ids(repository.getAll()), (QStringList{u"B"_s, u"A"_s}));
+    EXPECT_EQ(repository.getAll()[1].name, u"renamed"_s);
+    EXPECT_EQ(storedIds(), (QStringList{u"B"_s, u"A"_s}));
+    EXPECT_TRUE(repository.containsId(u"A"_s));
+    EXPECT_FALSE(repository.containsId(u"C"_s));
+}
+
+TEST_F(ProfileRepositoryTest, ReplaceForSubscriptionKeepsItsPlace)
+{
+    ProfileRepository repository(store());
+    const QString sub = u"s1"_s;
+    repository.replaceAll({profile(u"a"_s), profile(u"b"_s), profile(u"c"_s), profile(u"s1-x"_s, sub),
+                           profile(u"s1-y"_s, sub), profile(u"s1-z"_s, sub), profile(u"d"_s)});
+
+    repository.replaceForSubscription(sub, {profile(u"s1-new1"_s, sub), profile(u"s1-new2"_s, sub)});
+    EXPECT_EQ(ids(repository.getAll()),
+              (QStringList{u"a"_s, u"b"_s, u"c"_s, u"s1-new1"_s, u"s1-new2"_s, u"d"_s}));
+
+    // A subscription without profiles yet goes to the front.
+    repository.replaceForSubscription(u"s2"_s, {profile(u"s2-p"_s, u"s2"_s)});
+    EXPECT_EQ(repository.getAll().first().id, u"s2-p"_s);
+
+    // Old profiles scattered after others: the first one's index, clamped.
+    repository.replaceAll({profile(u"x"_s, sub), profile(u"a"_s), profile(u"y"_s, sub)});
+    repository.replaceForSubscription(sub, {profile(u"n"_s, sub)});
+    EXPECT_EQ(ids(repository.getAll()), (QStringList{u"n"_s, u"a"_s}));
+    repository.replaceAll({profile(u"a"_s), profile(u"b"_s), profile(u"x"_s, sub)});
+    repository.replaceForSubscription(sub, {});
+    EXPECT_EQ(ids(repository.getAll()), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(storedIds(), (QStringList{u"a"_s, u"b"_s}));
+}
+
+TEST_F(ProfileRepositoryTest, RemoveBySubscriptionSparesStandaloneProfiles)
+{
+    ProfileRepository repository(store());
+    repository.replaceAll({profile(u"k1"_s), profile(u"s-1"_s, u"s"_s), profile(u"k2"_s), profile(u"t-1"_s, u"t"_s),
+                           profile(u"s-2"_s, u"s"_s)});
+    EXPECT_EQ(ids(repository.bySubscription(u"s"_s)), (QStringList{u"s-1"_s, u"s-2"_s}));
+    repository.removeBySubscription(u"s"_s);
+    EXPECT_EQ(ids(repository.getAll()), (QStringList{u"k1"_s, u"k2"_s, u"t-1"_s}));
+    repository.remove(u"k2"_s);
+    repository.remove(u"missing"_s);
+    EXPECT_EQ(storedIds(), (QStringList{u"k1"_s, u"t-1"_s}));
+}
+
+TEST_F(ProfileRepositoryTest, GetActiveFallsBackToTheFirstProfile)
+{
+    ProfileRepository repository(store());
+    EXPECT_FALSE(repository.getActive());
+    repository.setActiveId(u"B"_s);
+    EXPECT_FALSE(repository.getActive());
+
+    repository.replaceAll({profile(u"A"_s), profile(u"B"_s)});
+    EXPECT_EQ(repository.getActive()->id, u"B"_s);
+
+    repository.setActiveId(u"gone"_s);
+    EXPECT_EQ(repository.getActive()->id, u"A"_s);
+    EXPECT_EQ(store().getString(u"active_profile_id"_s), u"gone"_s); // not corrected
+
+    repository.setActiveId(QString());
+    EXPECT_EQ(repository.getActive()->id, u"A"_s);
+}
+
+TEST_F(ProfileRepositoryTest, UnreadableStoredListStartsEmptyAndIsKeptUntilTheNextSave)
+{
+    const QString stored = uR"([{"id":"a","port":1},{"id":"b","port":"443"}])"_s;
+    store().setString(u"saved_profiles"_s, stored);
+    ProfileRepository repository(store());
+    EXPECT_TRUE(repository.getAll().isEmpty());
+    EXPECT_EQ(store().getString(u"saved_profiles"_s), stored);
+    repository.addOrReplace(profile(u"c"_s));
+    EXPECT_EQ(storedIds(), QStringList{u"c"_s});
+
+    store().setString(u"saved_profiles"_s, u"not json"_s);
+    EXPECT_TRUE(ProfileRepository(store()).getAll().isEmpty());
+}
+
+TEST_F(ProfileRepositoryTest, StoredProfileWithoutNameGetsTheUntitledName)
+{
+    store().setString(u"saved_profiles"_s, uR"([{"id":"a","protocol":"carrier-pigeon"}])"_s);
+    ProfileRepository repository(store());
+    ASSERT_EQ(repository.getAll().size(), 1);
+    EXPECT_EQ(repository.getAll()[0].name, untitledProfileName());
+    EXPECT_EQ(repository.getAll()[0].protocol, ProfileProtocol::vless);
+    repository.setActiveId(u"a"_s); // no change to the list: nothing is rewritten
+    EXPECT_FALSE(store().getString(u"saved_profiles"_s)->contains(untitledProfileName()));
+    repository.remove(u"none"_s);
+    EXPECT_TRUE(store().getString(u"saved_profiles"_s)->contains(untitledProfileName()));
+}
+
+} // namespace
