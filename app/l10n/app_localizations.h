@@ -60,6 +60,11 @@ public:
     NORV_L10N_TEXT(routingModeSubscription)
     NORV_L10N_TEXT(routingModeRuDirect)
 
+    // Names of profiles and subscriptions that arrive without one
+    NORV_L10N_TEXT(profileUntitled)
+    NORV_L10N_TEXT(profileNew)
+    NORV_L10N_TEXT(subscriptionUntitled)
+
 protected:
     AppLocalizations() = default;
 };

@@ -65,6 +65,11 @@ public:
     QString routingModeSubscription() const override { return QStringLiteral("From subscription"); }
     QString routingModeRuDirect() const override { return QStringLiteral("Russian sites direct"); }
 
+    // Names of profiles and subscriptions that arrive without one
+    QString profileUntitled() const override { return QStringLiteral("Untitled"); }
+    QString profileNew() const override { return QStringLiteral("New profile"); }
+    QString subscriptionUntitled() const override { return QStringLiteral("Subscription"); }
+
 private:
     // The form for `n` with %1 replaced by n.
     static QString plural(qint64 n, QStringView one, QStringView other);

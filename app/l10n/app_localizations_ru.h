@@ -70,6 +70,11 @@ public:
     QString routingModeSubscription() const override { return QStringLiteral("Как в подписке"); }
     QString routingModeRuDirect() const override { return QStringLiteral("Рунет напрямую"); }
 
+    // Names of profiles and subscriptions that arrive without one
+    QString profileUntitled() const override { return QStringLiteral("Без имени"); }
+    QString profileNew() const override { return QStringLiteral("Новый профиль"); }
+    QString subscriptionUntitled() const override { return QStringLiteral("Подписка"); }
+
 private:
     // The form for `n` with %1 replaced by n. The fractional "other" form
     // equals the few form and is never reached by whole counts.

@@ -3,7 +3,7 @@
 #include <array>
 #include <climits>
 
-#include "default_names.h"
+#include "l10n/l10n.h"
 #include "json_fields.h"
 
 namespace norv {
@@ -78,7 +78,7 @@ Profile Profile::fromJson(const nlohmann::ordered_json& json)
     profile.expiresAt = dateTime(json, "expiresAt");
     profile.id = text(json, "id").value_or(QString());
     auto name = text(json, "name");
-    profile.name = name ? std::move(*name) : untitledProfileName();
+    profile.name = name ? std::move(*name) : L10n::instance().s().profileUntitled();
     profile.host = text(json, "host").value_or(QString());
     profile.userId = text(json, "userId");
     profile.rawKey = text(json, "rawKey").value_or(QString());

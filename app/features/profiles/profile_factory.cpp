@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "default_names.h"
+#include "l10n/l10n.h"
 #include "features/keys/base64_text.h"
 #include "features/keys/decimal_text.h"
 #include "features/keys/key_parser.h"
@@ -265,7 +265,7 @@ std::optional<Profile> ProfileFactory::buildProfile(const QString& link, const O
     if (!endpoint || endpoint->host.isEmpty() || endpoint->port <= 0)
         return std::nullopt;
 
-    const QString name = endpoint->fragment.isEmpty() ? newProfileName() : endpoint->fragment;
+    const QString name = endpoint->fragment.isEmpty() ? L10n::instance().s().profileNew() : endpoint->fragment;
     const QString protocolName = profileProtocolName(*protocol);
     const QString portText = QString::number(endpoint->port);
     const QString userId = endpoint->userId.value_or(QString());

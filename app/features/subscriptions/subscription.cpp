@@ -2,7 +2,7 @@
 
 #include "features/keys/share_uri.h"
 #include "features/keys/white_space.h"
-#include "features/profiles/default_names.h"
+#include "l10n/l10n.h"
 #include "features/profiles/iso_date_time.h"
 #include "features/profiles/json_fields.h"
 
@@ -145,7 +145,7 @@ QString Subscription::displayTitle() const
     }
     if (const auto uri = ShareUri::parse(url); uri && !uri->host.isEmpty())
         return uri->host;
-    return untitledSubscriptionTitle();
+    return L10n::instance().s().subscriptionUntitled();
 }
 
 std::chrono::hours Subscription::updateInterval() const

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "features/profiles/default_names.h"
 #include "features/profiles/profile_factory.h"
+#include "interface_language.h"
 
 using namespace norv;
 using namespace Qt::StringLiterals;
@@ -44,7 +44,10 @@ void PrintTo(const LinkCase& c, std::ostream* os)
     *os << c.label;
 }
 
-class LinkForms : public ::testing::TestWithParam<LinkCase> {};
+class LinkForms : public ::testing::TestWithParam<LinkCase> {
+protected:
+    testsupport::InterfaceLanguage english{AppLanguage::en};
+};
 
 TEST_P(LinkForms, BuildOneProfile)
 {
@@ -55,7 +58,7 @@ TEST_P(LinkForms, BuildOneProfile)
     EXPECT_EQ(profile->host, c.host);
     EXPECT_EQ(profile->port, c.port);
     EXPECT_EQ(profile->userId, c.userId);
-    const QString name = c.name.isEmpty() ? newProfileName() : c.name;
+    const QString name = c.name.isEmpty() ? u"New profile"_s : c.name;
     EXPECT_EQ(profile->name, name);
     EXPECT_EQ(profile->serverName, name);
     EXPECT_EQ(profile->id, c.id);
@@ -200,11 +203,12 @@ TEST(ProfileFactoryBodies, Base64BlockWrappedAt76CharactersDecodes)
 
 TEST(ProfileFactoryBodies, UrlSafeBase64WithoutPaddingDecodes)
 {
+    testsupport::InterfaceLanguage english(AppLanguage::en);
     const QString body = u"vless://a@h:1#>>>\nvless://b@h:2"_s;
     const QString block =
         QString::fromLatin1(body.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     ASSERT_TRUE(block.contains(u'-') || block.contains(u'_'));
-    EXPECT_EQ(names(ProfileFactory::fromAllKeys(block)), (QStringList{u">>>"_s, newProfileName()}));
+    EXPECT_EQ(names(ProfileFactory::fromAllKeys(block)), (QStringList{u">>>"_s, u"New profile"_s}));
 }
 
 TEST(ProfileFactoryBodies, ShortOrForeignBlocksGiveNothing)
@@ -252,6 +256,17 @@ TEST(ProfileFactoryBodies, OriginIsStampedAndPrefixesTheId)
     const auto emptyId = single(link, emptySubscriptionId);
     ASSERT_TRUE(emptyId);
     EXPECT_EQ(emptyId->id, u"-vless-h-1-a-"_s);
+}
+
+TEST(ProfileFactoryNames, DefaultNameFollowsTheLanguageInForce)
+{
+    const QString links = u"vless://a@h:1\nss://aes-128-gcm:pw@h:2#Named"_s;
+    {
+        testsupport::InterfaceLanguage russian(AppLanguage::ru);
+        EXPECT_EQ(names(ProfileFactory::fromAllKeys(links)), (QStringList{u"Новый профиль"_s, u"Новый профиль"_s}));
+    }
+    testsupport::InterfaceLanguage english(AppLanguage::en);
+    EXPECT_EQ(names(ProfileFactory::fromAllKeys(links)), (QStringList{u"New profile"_s, u"New profile"_s}));
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "features/profiles/default_names.h"
 #include "features/profiles/profile_repository.h"
+#include "interface_language.h"
 
 using namespace norv;
 using namespace Qt::StringLiterals;
@@ -146,15 +146,16 @@ TEST_F(ProfileRepositoryTest, UnreadableStoredListStartsEmptyAndIsKeptUntilTheNe
 
 TEST_F(ProfileRepositoryTest, StoredProfileWithoutNameGetsTheUntitledName)
 {
+    testsupport::InterfaceLanguage english(AppLanguage::en);
     store().setString(u"saved_profiles"_s, uR"([{"id":"a","protocol":"carrier-pigeon"}])"_s);
     ProfileRepository repository(store());
     ASSERT_EQ(repository.getAll().size(), 1);
-    EXPECT_EQ(repository.getAll()[0].name, untitledProfileName());
+    EXPECT_EQ(repository.getAll()[0].name, u"Untitled"_s);
     EXPECT_EQ(repository.getAll()[0].protocol, ProfileProtocol::vless);
     repository.setActiveId(u"a"_s); // no change to the list: nothing is rewritten
-    EXPECT_FALSE(store().getString(u"saved_profiles"_s)->contains(untitledProfileName()));
+    EXPECT_FALSE(store().getString(u"saved_profiles"_s)->contains(u"Untitled"_s));
     repository.remove(u"none"_s);
-    EXPECT_TRUE(store().getString(u"saved_profiles"_s)->contains(untitledProfileName()));
+    EXPECT_TRUE(store().getString(u"saved_profiles"_s)->contains(u"Untitled"_s));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "features/profiles/default_names.h"
 #include "features/profiles/iso_date_time.h"
 #include "features/profiles/json_fields.h"
 #include "features/profiles/profile.h"
+#include "interface_language.h"
 
 using namespace norv;
 using namespace Qt::StringLiterals;
@@ -57,7 +57,13 @@ TEST(ProfileJson, ReadsMissingMembersWithDefaults)
 {
     const Profile profile = Profile::fromJson(Json::parse(R"({"port":443.9,"protocol":"wireguard","tlsEnabled":null})"));
     EXPECT_EQ(profile.id, u""_s);
-    EXPECT_EQ(profile.name, untitledProfileName());
+    {
+        testsupport::InterfaceLanguage russian(AppLanguage::ru);
+        EXPECT_EQ(Profile::fromJson(Json::object()).name, u"Без имени"_s);
+        EXPECT_EQ(Profile::fromJson(Json{{"name", nullptr}}).name, u"Без имени"_s);
+    }
+    testsupport::InterfaceLanguage english(AppLanguage::en);
+    EXPECT_EQ(Profile::fromJson(Json::object()).name, u"Untitled"_s);
     EXPECT_EQ(profile.protocol, ProfileProtocol::vless);
     EXPECT_EQ(profile.port, 443);
     EXPECT_TRUE(profile.tlsEnabled);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "features/profiles/default_names.h"
 #include "features/profiles/json_fields.h"
 #include "features/subscriptions/subscription.h"
+#include "../profiles/interface_language.h"
 
 using namespace norv;
 using namespace Qt::StringLiterals;
@@ -152,7 +152,12 @@ TEST(SubscriptionDisplay, TitleFallsBackToHostThenToAName)
     subscription.url = u"HTTPS://Sub.Example:8443/x"_s;
     EXPECT_EQ(subscription.displayTitle(), u"sub.example"_s);
     subscription.url = u"not a url"_s;
-    EXPECT_EQ(subscription.displayTitle(), untitledSubscriptionTitle());
+    {
+        testsupport::InterfaceLanguage russian(AppLanguage::ru);
+        EXPECT_EQ(subscription.displayTitle(), u"Подписка"_s);
+    }
+    testsupport::InterfaceLanguage english(AppLanguage::en);
+    EXPECT_EQ(subscription.displayTitle(), u"Subscription"_s);
 }
 
 TEST(SubscriptionDisplay, UpdateIntervalDefaultsToADay)
