@@ -1,0 +1,57 @@
+#include "app_fonts.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+using namespace Qt::StringLiterals;
+
+namespace norv {
+namespace {
+
+Q_LOGGING_CATEGORY(lcFonts, "norv.theme.fonts")
+
+// Loads the files of one family; the family name the database reports, or
+// `fallback` when none of them could be read.
+QString loadFamily(std::initializer_list<QString> files, const QString& fallback)
+{
+    QString family;
+    for (const QString& file : files) {
+        const int id = QFontDatabase::addApplicationFont(u":/assets/fonts/"_s + file);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (id < 0 || families.isEmpty()) {
+            qCWarning(lcFonts) << "embedded font" << file << "could not be loaded";
+            continue;
+        }
+        family = families.first();
+    }
+    return family.isEmpty() ? fallback : family;
+}
+
+AppFontFamilies loadAll()
+{
+    AppFontFamilies families;
+    families.base = loadFamily({u"Inter-Regular.otf"_s, u"Inter-Medium.otf"_s, u"Inter-SemiBold.otf"_s,
+                                u"Inter-Bold.otf"_s},
+                               u"Inter"_s);
+    families.display = loadFamily({u"SpaceGrotesk-Medium.ttf"_s, u"SpaceGrotesk-SemiBold.ttf"_s,
+                                   u"SpaceGrotesk-Bold.ttf"_s},
+                                  families.base);
+    families.mono = loadFamily({u"JetBrainsMono-Regular.ttf"_s, u"JetBrainsMono-Bold.ttf"_s}, u"monospace"_s);
+
+    QFont font = QGuiApplication::font();
+    font.setFamily(families.base);
+    QGuiApplication::setFont(font);
+    return families;
+}
+
+} // namespace
+
+const AppFontFamilies& registerAppFonts()
+{
+    static const AppFontFamilies families = loadAll();
+    return families;
+}
+
+} // namespace norv

@@ -1,0 +1,128 @@
+#include "app_theme.h"
+
+#include <QDBusConnection>
+#include <QQmlEngine>
+
+#include "app_fonts.h"
+#include "desktop_appearance.h"
+
+namespace norv {
+namespace {
+
+ThemeData buildTheme(bool dark)
+{
+    const AppFontFamilies& fonts = registerAppFonts();
+    return ThemeData{dark, dark ? AppColors::dark() : AppColors::light(), fonts.base, fonts.display, fonts.mono};
+}
+
+} // namespace
+
+AppTheme::AppTheme(DesktopAppearance* appearance, QObject* parent)
+    : QObject(parent),
+      m_appearance(appearance),
+      m_dark(appearance->prefersDark()),
+      m_reduceMotion(appearance->reduceMotion()),
+      m_colors(m_dark ? AppColors::dark() : AppColors::light()),
+      m_to(m_colors)
+{
+    registerAppFonts();
+    m_blend.setStartValue(0.0);
+    m_blend.setEndValue(1.0);
+    m_blend.setDuration(kBlendMs);
+    m_blend.setEasingCurve(QEasingCurve::Linear);
+    connect(&m_blend, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_colors = AppColors::lerp(m_from, m_to, value.toDouble());
+        Q_EMIT colorsChanged();
+    });
+    connect(m_appearance, &DesktopAppearance::changed, this, &AppTheme::update);
+}
+
+AppTheme* AppTheme::instance()
+{
+    static auto* const appearance = new DesktopAppearance(QDBusConnection::sessionBus());
+    static auto* const theme = new AppTheme(appearance);
+    return theme;
+}
+
+AppTheme* AppTheme::create(QQmlEngine*, QJSEngine*)
+{
+    AppTheme* theme = instance();
+    QQmlEngine::setObjectOwnership(theme, QQmlEngine::CppOwnership);
+    return theme;
+}
+
+ThemeData AppTheme::norvDark()
+{
+    return buildTheme(true);
+}
+
+ThemeData AppTheme::norvLight()
+{
+    return buildTheme(false);
+}
+
+void AppTheme::setMode(Mode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    Q_EMIT modeChanged();
+    update();
+}
+
+bool AppTheme::reduceMotion() const
+{
+    return m_reduceMotion;
+}
+
+void AppTheme::setBlendDuration(int ms)
+{
+    ms = std::max(ms, 0);
+    if (ms == m_blend.duration())
+        return;
+    m_blend.setDuration(ms);
+    Q_EMIT blendDurationChanged();
+}
+
+QString AppTheme::fontFamily() const
+{
+    return registerAppFonts().base;
+}
+
+QString AppTheme::displayFamily() const
+{
+    return registerAppFonts().display;
+}
+
+QString AppTheme::monoFamily() const
+{
+    return registerAppFonts().mono;
+}
+
+void AppTheme::update()
+{
+    if (m_appearance->reduceMotion() != m_reduceMotion) {
+        m_reduceMotion = m_appearance->reduceMotion();
+        Q_EMIT reduceMotionChanged();
+    }
+
+    bool dark = m_appearance->prefersDark();
+    if (m_mode != Mode::System)
+        dark = m_mode == Mode::Dark;
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    Q_EMIT darkChanged();
+
+    m_blend.stop();
+    m_from = m_colors;
+    m_to = dark ? AppColors::dark() : AppColors::light();
+    if (m_blend.duration() == 0) {
+        m_colors = m_to;
+        Q_EMIT colorsChanged();
+        return;
+    }
+    m_blend.start();
+}
+
+} // namespace norv

@@ -1,0 +1,171 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Norv
+
+// The button of the design system: five variants, two sizes, an icon-only
+// round form, loading and glow. Without a handler it is disabled.
+T.AbstractButton {
+    id: root
+
+    enum Variant { Primary, Secondary, Outline, Plain, Danger }
+    enum Size { Md, Lg }
+
+    // Called on activation; null disables the button.
+    property var handler: null
+    property int variant: AppButton.Primary
+    property int size: AppButton.Md
+    property appIconData iconData
+    property bool fullWidth: false
+    property bool autofocus: false
+    property bool loading: false
+    property string tooltip: ""
+    property bool glow: false
+
+    readonly property bool iconOnly: text.length === 0
+    readonly property bool hasIcon: iconData.paths.length > 0
+    readonly property bool large: size === AppButton.Lg
+    readonly property bool transparentFill: variant === AppButton.Plain || variant === AppButton.Danger
+    readonly property color fillColor: {
+        switch (variant) {
+        case AppButton.Primary: return AppTheme.colors.accent;
+        case AppButton.Secondary: return AppTheme.colors.surfaceRaised;
+        case AppButton.Outline: return AppTheme.colors.surface;
+        default: return "transparent";
+        }
+    }
+    readonly property color contentColor: {
+        switch (variant) {
+        case AppButton.Primary: return "#FFFFFF";
+        case AppButton.Outline: return iconOnly ? AppTheme.colors.textSecondary : AppTheme.colors.textPrimary;
+        case AppButton.Plain: return AppTheme.colors.accentText;
+        case AppButton.Danger: return AppTheme.colors.negativeText;
+        default: return AppTheme.colors.textPrimary;
+        }
+    }
+    readonly property real iconSize: iconOnly ? 20 : (large ? 20 : 18)
+    readonly property real sidePadding: transparentFill ? 4 : (large ? 28 : 16)
+
+    function activate() {
+        if (handler && !loading)
+            handler();
+    }
+
+    enabled: handler !== null
+    opacity: enabled ? 1 : 0.5
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    focus: autofocus
+    Component.onCompleted: if (autofocus) forceActiveFocus()
+
+    implicitHeight: large ? 52 : 44
+    implicitWidth: iconOnly ? implicitHeight : implicitContentWidth + leftPadding + rightPadding
+    leftPadding: iconOnly ? 0 : sidePadding
+    rightPadding: iconOnly ? 0 : sidePadding
+    Layout.fillWidth: fullWidth
+
+    scale: pressed && !loading ? 0.97 : 1
+    Behavior on scale {
+        NumberAnimation { duration: AppTheme.reduceMotion ? 0 : 120; easing.type: Easing.Linear }
+    }
+
+    onClicked: activate()
+    Keys.onReturnPressed: activate()
+    Keys.onEnterPressed: activate()
+
+    Accessible.role: Accessible.Button
+    Accessible.name: iconOnly ? tooltip : text
+    Accessible.onPressAction: activate()
+
+    background: Item {
+        SoftShadow {
+            anchors.fill: parent
+            anchors.margins: -extent
+            visible: root.glow && root.enabled && !root.loading
+            color: "#4D4F46E5"
+            blur: 25
+            spread: -5
+            offsetY: 10
+            cornerRadius: height / 2
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: root.fillColor
+            border.width: root.variant === AppButton.Outline ? 1 : 0
+            border.color: root.iconOnly ? AppTheme.colors.border : AppTheme.colors.borderStrong
+        }
+
+        // Hover and press tint: no ripple, only a highlight.
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: root.contentColor
+            opacity: root.loading ? 0 : root.pressed ? 0.14 : root.hovered ? 0.08 : 0
+            Behavior on opacity { NumberAnimation { duration: 90 } }
+        }
+    }
+
+    contentItem: Item {
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
+
+        Row {
+            id: content
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
+            spacing: 8
+
+            Item {
+                width: root.iconSize
+                height: root.iconSize
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.hasIcon || root.loading
+
+                AppIcon {
+                    anchors.fill: parent
+                    visible: !root.loading
+                    icon: root.iconData
+                    size: root.iconSize
+                    color: root.contentColor
+                }
+                AppSpinner {
+                    anchors.centerIn: parent
+                    visible: root.loading
+                    size: 18
+                    color: root.contentColor
+                }
+            }
+
+            Text {
+                id: label
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !root.iconOnly
+                width: Math.min(implicitWidth, content.parent.width - (root.hasIcon || root.loading ? root.iconSize + 8 : 0))
+                text: root.text
+                font.family: AppTheme.fontFamily
+                font.pixelSize: root.large ? 16 : 14
+                font.weight: Font.DemiBold
+                color: root.contentColor
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                textFormat: Text.PlainText
+            }
+        }
+    }
+
+    FocusRing {
+        target: root
+        circle: root.iconOnly
+        radius: root.height / 2
+        gap: 4
+        ringWidth: 3
+    }
+
+    AppToolTip {
+        text: root.tooltip
+        visible: root.tooltip.length > 0 && root.hovered
+    }
+}

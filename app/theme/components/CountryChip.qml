@@ -1,0 +1,55 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Norv
+
+// A round chip for a server's country: its flag, its code as text, or a
+// globe when there is no code.
+Rectangle {
+    id: root
+
+    property string code: ""
+    property real diameter: 40
+    property bool highlighted: false
+
+    readonly property int content: CountryFlags.contentFor(code)
+
+    implicitWidth: diameter
+    implicitHeight: diameter
+    radius: width / 2
+    color: highlighted ? AppTheme.colors.accentSoft : AppTheme.colors.surfaceRaised
+
+    Accessible.role: Accessible.Graphic
+    Accessible.name: code
+    Accessible.ignored: code.length === 0
+
+    AppIcon {
+        anchors.centerIn: parent
+        visible: root.content === CountryFlags.Globe
+        icon: AppIcons.globe
+        size: root.diameter / 2
+        color: AppTheme.colors.textMuted
+    }
+
+    Text {
+        anchors.centerIn: parent
+        visible: root.content === CountryFlags.Flag
+        text: CountryFlags.flagFor(root.code)
+        // Pixel size: not scaled by the user's text size.
+        font.pixelSize: Math.round(root.diameter / 2)
+        textFormat: Text.PlainText
+    }
+
+    Text {
+        anchors.centerIn: parent
+        visible: root.content === CountryFlags.Code
+        width: Math.min(implicitWidth, root.diameter - 6)
+        text: root.code
+        font.family: AppTheme.monoFamily
+        font.weight: Font.Bold
+        font.pixelSize: root.diameter < 36 ? 11 : 12
+        color: root.highlighted ? AppTheme.colors.accentText : AppTheme.colors.textSecondary
+        elide: Text.ElideRight
+        horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.PlainText
+    }
+}

@@ -1,0 +1,78 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Norv
+
+// Shows NoticeCenter's notices at the bottom of the window it fills: a
+// floating bar with 16-pixel corners in the text colour.
+Item {
+    id: root
+
+    property real bottomMargin: 24
+
+    anchors.fill: parent
+    z: 1000
+
+    Component.onCompleted: NoticeCenter.attachHost()
+    Component.onDestruction: NoticeCenter.detachHost()
+
+    Rectangle {
+        id: bar
+
+        property string shownText: ""
+        readonly property bool active: NoticeCenter.current.length > 0
+
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: active ? root.height - height - root.bottomMargin : root.height + 8
+        width: Math.min(root.width - 32, Math.max(label.implicitWidth + 40, 200), 560)
+        height: label.implicitHeight + 28
+        radius: 16
+        color: AppTheme.colors.textPrimary
+        opacity: active ? 1 : 0
+        visible: opacity > 0
+
+        Behavior on y { NumberAnimation { duration: AppTheme.reduceMotion ? 0 : 220; easing.type: Easing.OutCubic } }
+        Behavior on opacity { NumberAnimation { duration: AppTheme.reduceMotion ? 0 : 180 } }
+
+        // Keeps the text while the bar slides away.
+        Connections {
+            target: NoticeCenter
+            function onCurrentChanged() {
+                if (NoticeCenter.current.length > 0)
+                    bar.shownText = NoticeCenter.current;
+            }
+        }
+
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: shownText
+
+        SoftShadow {
+            z: -1
+            anchors.fill: parent
+            anchors.margins: -extent
+            color: "#40000000"
+            blur: 24
+            spread: -4
+            offsetY: 8
+            cornerRadius: bar.radius
+        }
+
+        AppText {
+            id: label
+            anchors.fill: parent
+            anchors.leftMargin: 20
+            anchors.rightMargin: 20
+            text: bar.shownText
+            font.pixelSize: 14
+            font.weight: Font.Medium
+            color: AppTheme.colors.background
+            wrapMode: Text.Wrap
+            elide: Text.ElideNone
+            maximumLineCount: 4
+            horizontalAlignment: Text.AlignLeft
+        }
+
+        TapHandler {
+            onTapped: NoticeCenter.dismiss()
+        }
+    }
+}

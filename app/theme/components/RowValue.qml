@@ -1,0 +1,10 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Norv
+
+// A value at the right of a row: muted, tabular figures, one line.
+NumText {
+    color: AppTheme.colors.textMuted
+    font.pixelSize: 15
+    horizontalAlignment: Qt.AlignRight
+}

@@ -1,0 +1,155 @@
+#include "desktop_appearance.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+using namespace Qt::StringLiterals;
+
+namespace norv {
+namespace {
+
+Q_LOGGING_CATEGORY(lcAppearance, "norv.theme")
+
+const QString kPortalService = u"org.freedesktop.portal.Desktop"_s;
+const QString kPortalPath = u"/org/freedesktop/portal/desktop"_s;
+const QString kSettingsInterface = u"org.freedesktop.portal.Settings"_s;
+
+const QString kAppearance = u"org.freedesktop.appearance"_s;
+const QString kColorScheme = u"color-scheme"_s;
+const QString kGnomeInterface = u"org.gnome.desktop.interface"_s;
+const QString kEnableAnimations = u"enable-animations"_s;
+const QString kKdeGlobals = u"org.kde.kdeglobals.KDE"_s;
+const QString kAnimationFactor = u"AnimationDurationFactor"_s;
+
+// A portal that is being started by the bus may take a while; the palette
+// stands in meanwhile.
+constexpr int kReadTimeoutMs = 10000;
+
+// Portal values arrive wrapped in one or two variants depending on its version.
+QVariant unwrap(QVariant value)
+{
+    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+} // namespace
+
+DesktopAppearance::DesktopAppearance(const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), m_bus(bus), m_paletteDark(isDarkPalette(QGuiApplication::palette()))
+{
+    qApp->installEventFilter(this);
+    if (!m_bus.isConnected()) {
+        qCDebug(lcAppearance) << "no session bus; following the palette";
+        return;
+    }
+    m_bus.connect(kPortalService, kPortalPath, kSettingsInterface, u"SettingChanged"_s, this,
+                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    readSetting(kAppearance, kColorScheme);
+    readSetting(kGnomeInterface, kEnableAnimations);
+    readSetting(kKdeGlobals, kAnimationFactor);
+}
+
+void DesktopAppearance::readSetting(const QString& nameSpace, const QString& key)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, u"Read"_s);
+    call << nameSpace << key;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kReadTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, nameSpace, key]() {
+        watcher->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *watcher;
+        if (reply.isError()) {
+            // Missing keys are normal (each desktop has its own); nothing changes.
+            qCDebug(lcAppearance) << "portal read" << nameSpace << key << "failed:" << reply.error().message();
+            return;
+        }
+        apply(nameSpace, key, reply.value().variant());
+    });
+}
+
+void DesktopAppearance::onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value)
+{
+    apply(nameSpace, key, value.variant());
+}
+
+void DesktopAppearance::apply(const QString& nameSpace, const QString& key, const QVariant& raw)
+{
+    const QVariant value = unwrap(raw);
+    if (nameSpace == kAppearance && key == kColorScheme) {
+        const ColorScheme scheme = schemeFromPortal(value);
+        if (scheme == m_scheme)
+            return;
+        m_scheme = scheme;
+    } else if (nameSpace == kGnomeInterface && key == kEnableAnimations) {
+        const bool enabled = !value.canConvert<bool>() || value.toBool();
+        if (enabled == m_gnomeAnimations)
+            return;
+        m_gnomeAnimations = enabled;
+    } else if (nameSpace == kKdeGlobals && key == kAnimationFactor) {
+        bool ok = false;
+        const double factor = value.toDouble(&ok);
+        const bool off = ok && factor <= 0.0;
+        if (off == m_kdeAnimationsOff)
+            return;
+        m_kdeAnimationsOff = off;
+    } else {
+        return;
+    }
+    Q_EMIT changed();
+}
+
+DesktopAppearance::ColorScheme DesktopAppearance::schemeFromPortal(const QVariant& raw)
+{
+    const QVariant value = unwrap(raw);
+    bool ok = false;
+    const uint number = value.toUInt(&ok);
+    if (!ok || value.userType() == QMetaType::QString)
+        return ColorScheme::NoPreference;
+    switch (number) {
+    case 1:
+        return ColorScheme::Dark;
+    case 2:
+        return ColorScheme::Light;
+    default:
+        return ColorScheme::NoPreference;
+    }
+}
+
+bool DesktopAppearance::isDarkPalette(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF();
+}
+
+bool DesktopAppearance::resolveDark(ColorScheme scheme, bool paletteDark)
+{
+    switch (scheme) {
+    case ColorScheme::Dark:
+        return true;
+    case ColorScheme::Light:
+        return false;
+    case ColorScheme::NoPreference:
+        break;
+    }
+    return paletteDark;
+}
+
+bool DesktopAppearance::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp)
+        setPaletteDark(isDarkPalette(QGuiApplication::palette()));
+    return QObject::eventFilter(watched, event);
+}
+
+void DesktopAppearance::setPaletteDark(bool dark)
+{
+    if (dark == m_paletteDark)
+        return;
+    m_paletteDark = dark;
+    if (m_scheme == ColorScheme::NoPreference)
+        Q_EMIT changed();
+}
+
+} // namespace norv

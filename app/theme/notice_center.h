@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+
+#include <QObject>
+#include <QQueue>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace norv {
+
+// The one way to show a short notice at the bottom of the window: notices
+// queue and each stays up for its time. Without a notice host on screen,
+// notices are dropped.
+class NoticeCenter : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString current READ current NOTIFY currentChanged)
+
+public:
+    static constexpr std::chrono::milliseconds kShowFor{4000};
+
+    explicit NoticeCenter(std::chrono::milliseconds showFor = kShowFor, QObject* parent = nullptr);
+    static NoticeCenter* instance();
+    static NoticeCenter* create(QQmlEngine*, QJSEngine*);
+
+    // The notice on screen now; empty when none.
+    QString current() const { return m_current; }
+    qsizetype pending() const { return m_queue.size(); }
+
+    Q_INVOKABLE void show(const QString& text);
+    // Takes the current notice down early (the user dismissed it).
+    Q_INVOKABLE void dismiss();
+
+    // Notice hosts announce themselves while they exist.
+    Q_INVOKABLE void attachHost();
+    Q_INVOKABLE void detachHost();
+
+Q_SIGNALS:
+    void currentChanged();
+
+private:
+    void next();
+
+    QTimer m_timer;
+    QQueue<QString> m_queue;
+    QString m_current;
+    int m_hosts = 0;
+};
+
+} // namespace norv

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace norv {
+
+// How a latency reads and which colour it takes.
+class PingStyle : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    enum class Tone { Good, Fair, Bad };
+    Q_ENUM(Tone)
+
+    static PingStyle* create(QQmlEngine*, QJSEngine*);
+
+    // Below 0: no answer (bad); 0-149 good; 150-399 fair; 400 and above bad.
+    Q_INVOKABLE static norv::PingStyle::Tone toneFor(int ms);
+    // "no response" below 0, else the number and the unit, in the language given.
+    Q_INVOKABLE static QString labelFor(int ms, bool russian);
+    // The label in the interface language.
+    Q_INVOKABLE QString label(int ms) const;
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace norv

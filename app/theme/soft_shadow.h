@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace norv {
+
+// A blurred rounded-rectangle shadow (a CSS-like box shadow). The item covers
+// its caster grown by `extent` on every side; anchor it with margins of
+// -extent to the caster.
+class SoftShadow : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY shapeChanged)
+    // The blur radius; the Gaussian's sigma is about 0.58 of it.
+    Q_PROPERTY(qreal blur READ blur WRITE setBlur NOTIFY shapeChanged)
+    Q_PROPERTY(qreal spread READ spread WRITE setSpread NOTIFY shapeChanged)
+    Q_PROPERTY(qreal offsetX READ offsetX WRITE setOffsetX NOTIFY shapeChanged)
+    Q_PROPERTY(qreal offsetY READ offsetY WRITE setOffsetY NOTIFY shapeChanged)
+    Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY shapeChanged)
+    Q_PROPERTY(qreal extent READ extent NOTIFY shapeChanged)
+
+public:
+    explicit SoftShadow(QQuickItem* parent = nullptr);
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+    qreal blur() const { return m_blur; }
+    void setBlur(qreal blur);
+    qreal spread() const { return m_spread; }
+    void setSpread(qreal spread);
+    qreal offsetX() const { return m_offsetX; }
+    void setOffsetX(qreal offset);
+    qreal offsetY() const { return m_offsetY; }
+    void setOffsetY(qreal offset);
+    qreal cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(qreal radius);
+    qreal extent() const;
+
+    static qreal sigmaFor(qreal blur);
+    // Blurs the alpha of an Alpha8 image in place (three box passes).
+    static void gaussianBlur(QImage& alpha, qreal sigma);
+
+    void paint(QPainter* painter) override;
+
+Q_SIGNALS:
+    void shapeChanged();
+
+private:
+    void changed(qreal& field, qreal value);
+
+    QColor m_color = QColor(0, 0, 0, 64);
+    qreal m_blur = 10;
+    qreal m_spread = 0;
+    qreal m_offsetX = 0;
+    qreal m_offsetY = 0;
+    qreal m_cornerRadius = 0;
+};
+
+} // namespace norv

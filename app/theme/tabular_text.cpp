@@ -1,0 +1,120 @@
+#include "tabular_text.h"
+
+#include <QPainter>
+
+namespace norv {
+namespace {
+
+qreal digitCell(const QFontMetricsF& metrics)
+{
+    qreal widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(digit)));
+    return widest;
+}
+
+} // namespace
+
+QList<TabularText::Piece> TabularText::layout(const QString& text, const QFontMetricsF& metrics)
+{
+    const qreal cell = digitCell(metrics);
+    QList<Piece> pieces;
+    qreal x = 0;
+    QString run;
+    auto flushRun = [&]() {
+        if (run.isEmpty())
+            return;
+        const qreal width = metrics.horizontalAdvance(run);
+        pieces.append({run, x, width, false});
+        x += width;
+        run.clear();
+    };
+    for (const QChar ch : text) {
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
+            flushRun();
+            pieces.append({QString(ch), x, cell, true});
+            x += cell;
+        } else {
+            run += ch;
+        }
+    }
+    flushRun();
+    return pieces;
+}
+
+qreal TabularText::lineWidth(const QString& text, const QFontMetricsF& metrics)
+{
+    const auto pieces = layout(text, metrics);
+    return pieces.isEmpty() ? 0 : pieces.last().x + pieces.last().width;
+}
+
+TabularText::TabularText(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    relayout();
+}
+
+void TabularText::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    Q_EMIT textChanged();
+    relayout();
+}
+
+void TabularText::setFont(const QFont& font)
+{
+    if (font == m_font)
+        return;
+    m_font = font;
+    Q_EMIT fontChanged();
+    relayout();
+}
+
+void TabularText::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    Q_EMIT colorChanged();
+    update();
+}
+
+void TabularText::setHorizontalAlignment(Qt::Alignment alignment)
+{
+    if (alignment == m_alignment)
+        return;
+    m_alignment = alignment;
+    Q_EMIT horizontalAlignmentChanged();
+    update();
+}
+
+void TabularText::relayout()
+{
+    const QFontMetricsF metrics(m_font);
+    setImplicitSize(std::ceil(lineWidth(m_text, metrics)), std::ceil(metrics.height()));
+    update();
+}
+
+void TabularText::paint(QPainter* painter)
+{
+    const QFontMetricsF metrics(m_font);
+    const qreal lineWidth = TabularText::lineWidth(m_text, metrics);
+    qreal origin = 0;
+    if (m_alignment & Qt::AlignRight)
+        origin = width() - lineWidth;
+    else if (m_alignment & Qt::AlignHCenter)
+        origin = (width() - lineWidth) / 2;
+    const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    painter->setFont(m_font);
+    painter->setPen(m_color);
+    for (const Piece& piece : layout(m_text, metrics)) {
+        const qreal inset = piece.digit ? (piece.width - metrics.horizontalAdvance(piece.text)) / 2 : 0;
+        painter->drawText(QPointF(origin + piece.x + inset, baseline), piece.text);
+    }
+}
+
+} // namespace norv
