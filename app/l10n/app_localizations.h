@@ -65,6 +65,12 @@ public:
     NORV_L10N_TEXT(profileNew)
     NORV_L10N_TEXT(subscriptionUntitled)
 
+    // Shared controls
+    NORV_L10N_TEXT(pingNoResponse)
+    Q_INVOKABLE virtual QString pingMs(qint64 ms) const = 0;
+    NORV_L10N_TEXT(selectedLabel)
+    NORV_L10N_TEXT(closeLabel)
+
 protected:
     AppLocalizations() = default;
 };

@@ -70,6 +70,12 @@ public:
     QString profileNew() const override { return QStringLiteral("New profile"); }
     QString subscriptionUntitled() const override { return QStringLiteral("Subscription"); }
 
+    // Shared controls
+    QString pingNoResponse() const override { return QStringLiteral("no response"); }
+    QString pingMs(qint64 ms) const override { return QStringLiteral("%1 ms").arg(ms); }
+    QString selectedLabel() const override { return QStringLiteral("Selected"); }
+    QString closeLabel() const override { return QStringLiteral("Close"); }
+
 private:
     // The form for `n` with %1 replaced by n.
     static QString plural(qint64 n, QStringView one, QStringView other);

@@ -75,6 +75,12 @@ public:
     QString profileNew() const override { return QStringLiteral("Новый профиль"); }
     QString subscriptionUntitled() const override { return QStringLiteral("Подписка"); }
 
+    // Shared controls
+    QString pingNoResponse() const override { return QStringLiteral("нет ответа"); }
+    QString pingMs(qint64 ms) const override { return QStringLiteral("%1 мс").arg(ms); }
+    QString selectedLabel() const override { return QStringLiteral("Выбран"); }
+    QString closeLabel() const override { return QStringLiteral("Закрыть"); }
+
 private:
     // The form for `n` with %1 replaced by n. The fractional "other" form
     // equals the few form and is never reached by whole counts.

@@ -40,6 +40,10 @@ AppFontFamilies loadAll()
                                   families.base);
     families.mono = loadFamily({u"JetBrainsMono-Regular.ttf"_s, u"JetBrainsMono-Bold.ttf"_s}, u"monospace"_s);
 
+    // Space Grotesk has no Cyrillic: missing letters come from the base family.
+    if (families.display != families.base)
+        QFont::insertSubstitution(families.display, families.base);
+
     QFont font = QGuiApplication::font();
     font.setFamily(families.base);
     QGuiApplication::setFont(font);

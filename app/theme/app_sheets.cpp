@@ -47,6 +47,10 @@ QCoro::Task<void> AppSheets::showAppSheet(QQuickItem* context, QQmlComponent* co
         co_return;
     }
     QQmlComponent frameComponent(engine, kFrame);
+    if (!frameComponent.isReady()) {
+        qCWarning(lcSheets) << frameComponent.errorString();
+        co_return;
+    }
     QObject* frame = frameComponent.createWithInitialProperties(
         {{u"parent"_s, QVariant::fromValue(context->window()->contentItem())},
          {u"dismissible"_s, dismissible},

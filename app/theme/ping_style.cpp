@@ -1,9 +1,8 @@
 #include "ping_style.h"
 
-#include <QLocale>
 #include <QQmlEngine>
 
-using namespace Qt::StringLiterals;
+#include "l10n/app_localizations.h"
 
 namespace norv {
 
@@ -25,16 +24,11 @@ PingStyle::Tone PingStyle::toneFor(int ms)
     return Tone::Bad;
 }
 
-QString PingStyle::labelFor(int ms, bool russian)
+QString PingStyle::labelFor(int ms, const AppLocalizations* texts)
 {
-    if (ms < 0)
-        return russian ? u"нет ответа"_s : u"no response"_s;
-    return QString::number(ms) + (russian ? u" мс"_s : u" ms"_s);
-}
-
-QString PingStyle::label(int ms) const
-{
-    return labelFor(ms, QLocale().language() == QLocale::Russian);
+    if (!texts)
+        return {};
+    return ms < 0 ? texts->pingNoResponse() : texts->pingMs(ms);
 }
 
 } // namespace norv

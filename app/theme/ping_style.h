@@ -8,6 +8,8 @@ class QJSEngine;
 
 namespace norv {
 
+class AppLocalizations;
+
 // How a latency reads and which colour it takes.
 class PingStyle : public QObject {
     Q_OBJECT
@@ -22,10 +24,8 @@ public:
 
     // Below 0: no answer (bad); 0-149 good; 150-399 fair; 400 and above bad.
     Q_INVOKABLE static norv::PingStyle::Tone toneFor(int ms);
-    // "no response" below 0, else the number and the unit, in the language given.
-    Q_INVOKABLE static QString labelFor(int ms, bool russian);
-    // The label in the interface language.
-    Q_INVOKABLE QString label(int ms) const;
+    // "no response" below 0, else the number and the unit, from `texts`.
+    Q_INVOKABLE static QString labelFor(int ms, const norv::AppLocalizations* texts);
 
 private:
     using QObject::QObject;

@@ -109,13 +109,15 @@ T.AbstractButton {
     }
 
     contentItem: Item {
-        implicitWidth: content.implicitWidth
-        implicitHeight: content.implicitHeight
+        id: box
+
+        readonly property real leadWidth: root.hasIcon || root.loading ? root.iconSize + (root.iconOnly ? 0 : 8) : 0
+
+        implicitWidth: leadWidth + (root.iconOnly ? 0 : label.implicitWidth)
+        implicitHeight: Math.max(root.iconSize, label.implicitHeight)
 
         Row {
-            id: content
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width)
             spacing: 8
 
             Item {
@@ -143,7 +145,7 @@ T.AbstractButton {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !root.iconOnly
-                width: Math.min(implicitWidth, content.parent.width - (root.hasIcon || root.loading ? root.iconSize + 8 : 0))
+                width: Math.min(implicitWidth, box.width - box.leadWidth)
                 text: root.text
                 font.family: AppTheme.fontFamily
                 font.pixelSize: root.large ? 16 : 14

@@ -20,12 +20,14 @@ T.Dialog {
     modal: true
     focus: true
     padding: 24
-    topPadding: 22
-    bottomPadding: 14
+    topPadding: 24
+    bottomPadding: 12
+    spacing: 16
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
 
     implicitWidth: 400
-    implicitHeight: implicitHeaderHeight + implicitContentHeight + implicitFooterHeight + topPadding + bottomPadding
+    implicitHeight: contentHeight + topPadding + bottomPadding
+                    + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0)
 
     T.Overlay.modal: Rectangle { color: AppTheme.colors.scrim }
 
@@ -36,29 +38,33 @@ T.Dialog {
         border.color: AppTheme.colors.border
     }
 
-    header: Text {
-        visible: text.length > 0
-        topPadding: 24
-        leftPadding: 24
-        rightPadding: 24
-        text: root.title
-        font.family: AppTheme.displayFamily
-        font.pixelSize: 22
-        font.weight: Font.Bold
-        color: AppTheme.colors.textPrimary
-        wrapMode: Text.Wrap
-        textFormat: Text.PlainText
-        Accessible.role: Accessible.Heading
-        Accessible.name: text
-    }
+    contentItem: ColumnLayout {
+        spacing: 10
 
-    contentItem: AppText {
-        text: root.text
-        font.pixelSize: 15
-        color: AppTheme.colors.textMuted
-        wrapMode: Text.Wrap
-        elide: Text.ElideNone
-        lineHeight: 1.15
+        Text {
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: root.title
+            font.family: AppTheme.displayFamily
+            font.pixelSize: 22
+            font.weight: Font.Bold
+            color: AppTheme.colors.textPrimary
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        AppText {
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: root.text
+            font.pixelSize: 15
+            color: AppTheme.colors.textMuted
+            wrapMode: Text.Wrap
+            elide: Text.ElideNone
+            verticalAlignment: Text.AlignTop
+            lineHeight: 1.15
+        }
     }
 
     footer: RowLayout {

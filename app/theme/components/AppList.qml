@@ -33,7 +33,7 @@ Rectangle {
         Rectangle {
             id: line
             required property int index
-            readonly property Item row: column.children[index] ?? null
+            readonly property Item row: index < column.children.length ? column.children[index] : null
             readonly property bool shown: {
                 if (!row || !row.visible || row.height <= 0)
                     return false;

@@ -7,5 +7,5 @@ AppIcon {
     icon: AppIcons.check
     size: 22
     color: AppTheme.colors.accentText
-    label: "Selected"
+    label: L10n.s.selectedLabel
 }

@@ -12,7 +12,7 @@ Item {
     property bool probing: false
 
     readonly property bool hasValue: latency !== null && latency !== undefined
-    readonly property string label: hasValue ? PingStyle.label(latency) : ""
+    readonly property string label: hasValue ? PingStyle.labelFor(latency, L10n.s) : ""
     readonly property color toneColor: {
         if (!hasValue)
             return AppTheme.colors.textFaint;

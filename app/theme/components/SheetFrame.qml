@@ -14,12 +14,12 @@ T.Drawer {
     property var contentProperties: ({})
     property Item sheet: null
 
-    readonly property real availableHeight: parent ? parent.height - 24 : 600
+    readonly property real roomHeight: parent ? parent.height - 24 : 600
 
     edge: Qt.BottomEdge
     width: parent ? Math.min(parent.width, 560) : 560
     x: parent ? (parent.width - width) / 2 : 0
-    height: Math.min(sheet ? sheet.implicitHeight : 0, availableHeight)
+    height: Math.min(sheet ? sheet.implicitHeight : 0, roomHeight)
     modal: true
     dim: true
     focus: true

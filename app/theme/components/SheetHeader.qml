@@ -58,7 +58,7 @@ RowLayout {
         onClicked: root.closeRequested()
         Keys.onReturnPressed: root.closeRequested()
         Accessible.role: Accessible.Button
-        Accessible.name: "Close"
+        Accessible.name: L10n.s.closeLabel
 
         background: Rectangle {
             radius: width / 2

@@ -8,15 +8,14 @@ import Norv
 T.Page {
     id: root
 
-    property string title: ""
     property string backLabel: ""
     property list<Item> actions
     default property alias content: column.data
-    property real topInset: 0
-    property real bottomInset: 0
+    property real safeAreaTop: 0
+    property real safeAreaBottom: 0
     property real maxContentWidth: 720
 
-    readonly property PageHeader header: pageHeader
+    readonly property PageHeader pageHeader: header
 
     background: Rectangle { color: AppTheme.colors.background }
 
@@ -24,7 +23,7 @@ T.Page {
         id: flick
         anchors.fill: parent
         contentWidth: width
-        contentHeight: body.implicitHeight + root.topInset + root.bottomInset + 24 + 32
+        contentHeight: body.implicitHeight + root.safeAreaTop + root.safeAreaBottom + 24 + 32
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
@@ -33,12 +32,12 @@ T.Page {
         ColumnLayout {
             id: body
             x: Math.max(20, (flick.width - width) / 2)
-            y: root.topInset + 24
+            y: root.safeAreaTop + 24
             width: Math.min(flick.width - 40, root.maxContentWidth)
             spacing: 16
 
             PageHeader {
-                id: pageHeader
+                id: header
                 title: root.title
                 backLabel: root.backLabel
                 actions: root.actions
