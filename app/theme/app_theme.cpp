@@ -23,6 +23,7 @@ AppTheme::AppTheme(DesktopAppearance* appearance, QObject* parent)
       m_dark(appearance->prefersDark()),
       m_reduceMotion(appearance->reduceMotion()),
       m_colors(m_dark ? AppColors::dark() : AppColors::light()),
+      m_from(m_colors),
       m_to(m_colors)
 {
     registerAppFonts();
@@ -31,6 +32,9 @@ AppTheme::AppTheme(DesktopAppearance* appearance, QObject* parent)
     m_blend.setDuration(kBlendMs);
     m_blend.setEasingCurve(QEasingCurve::Linear);
     connect(&m_blend, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        // Changing the duration also reports a value; only a running blend counts.
+        if (m_blend.state() != QAbstractAnimation::Running)
+            return;
         m_colors = AppColors::lerp(m_from, m_to, value.toDouble());
         Q_EMIT colorsChanged();
     });

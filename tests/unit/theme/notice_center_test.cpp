@@ -1,0 +1,61 @@
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "theme/notice_center.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using norv::NoticeCenter;
+
+TEST(NoticeCenterTest, WithoutHostNoticesAreDropped)
+{
+    NoticeCenter center(50ms);
+    center.show(u"lost"_s);
+    EXPECT_TRUE(center.current().isEmpty());
+    center.attachHost();
+    center.show(u"  "_s);
+    EXPECT_TRUE(center.current().isEmpty());
+    center.show(u"shown"_s);
+    EXPECT_EQ(center.current(), u"shown"_s);
+}
+
+TEST(NoticeCenterTest, NoticesQueueAndEachStaysItsTime)
+{
+    NoticeCenter center(80ms);
+    center.attachHost();
+    QStringList seen;
+    QObject::connect(&center, &NoticeCenter::currentChanged, [&]() { seen << center.current(); });
+
+    center.show(u"first"_s);
+    center.show(u"second"_s);
+    center.show(u"third"_s);
+    EXPECT_EQ(center.current(), u"first"_s);
+    EXPECT_EQ(center.pending(), 2);
+
+    // The user dismisses the first; the second takes its place at once.
+    center.dismiss();
+    EXPECT_EQ(center.current(), u"second"_s);
+
+    ASSERT_TRUE(testsupport::waitUntil([&]() { return center.current() == u"third"_s; }));
+    ASSERT_TRUE(testsupport::waitUntil([&]() { return center.current().isEmpty(); }));
+    EXPECT_EQ(seen, (QStringList{u"first"_s, u"second"_s, u"third"_s, QString()}));
+}
+
+TEST(NoticeCenterTest, LastHostGoingAwayClearsEverything)
+{
+    NoticeCenter center(10s);
+    center.attachHost();
+    center.attachHost();
+    center.show(u"a"_s);
+    center.show(u"b"_s);
+    center.detachHost();
+    EXPECT_EQ(center.current(), u"a"_s);
+    center.detachHost();
+    EXPECT_TRUE(center.current().isEmpty());
+    EXPECT_EQ(center.pending(), 0);
+    center.detachHost(); // unbalanced: ignored
+    center.show(u"c"_s);
+    EXPECT_TRUE(center.current().isEmpty());
+}

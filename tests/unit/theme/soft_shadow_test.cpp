@@ -1,0 +1,45 @@
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "theme/soft_shadow.h"
+
+using norv::SoftShadow;
+
+TEST(SoftShadowTest, BlurSpreadsWithoutLosingInk)
+{
+    QImage mask(120, 120, QImage::Format_Alpha8);
+    mask.fill(0);
+    QPainter(&mask).fillRect(QRect(40, 40, 40, 40), Qt::black);
+    auto total = [&]() {
+        qint64 sum = 0;
+        for (int y = 0; y < mask.height(); ++y)
+            for (int x = 0; x < mask.width(); ++x)
+                sum += mask.constScanLine(y)[x];
+        return sum;
+    };
+    const qint64 before = total();
+
+    SoftShadow::gaussianBlur(mask, SoftShadow::sigmaFor(10));
+    EXPECT_NEAR(static_cast<double>(total()), static_cast<double>(before), before * 0.02);
+    EXPECT_GT(mask.constScanLine(60)[60], 200);        // middle still dense
+    EXPECT_GT(mask.constScanLine(60)[34], 0);          // ink beyond the edge
+    EXPECT_LT(mask.constScanLine(60)[40], 255);        // edge softened
+    EXPECT_EQ(mask.constScanLine(60)[60], mask.constScanLine(60)[59]); // symmetric enough to be flat inside
+}
+
+TEST(SoftShadowTest, ExtentCoversBlurSpreadAndOffset)
+{
+    SoftShadow shadow;
+    shadow.setBlur(25);
+    shadow.setSpread(-5);
+    shadow.setOffsetY(10);
+    // sigma 14.93: three sigmas plus the offset
+    EXPECT_DOUBLE_EQ(SoftShadow::sigmaFor(25), 25 * 0.57735 + 0.5);
+    EXPECT_DOUBLE_EQ(shadow.extent(), std::ceil(3 * SoftShadow::sigmaFor(25) + 10));
+    shadow.setBlur(0);
+    shadow.setSpread(4);
+    shadow.setOffsetY(0);
+    EXPECT_DOUBLE_EQ(shadow.extent(), 4);
+}
