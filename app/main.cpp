@@ -10,6 +10,7 @@
 #include "font_licenses.h"
 #include "l10n/l10n.h"
 #include "storage/kv_store.h"
+#include "theme/app_fonts.h"
 #include "utils/tv_detector.h"
 #include "window_setup.h"
 
@@ -50,6 +51,7 @@ QCoro::Task<void> appMain(toolkit::Engine& engine)
 {
     initialiseToolkit(engine);
     registerFontLicenses();
+    registerAppFonts();
     co_await KvStore::init();
     // Before any window exists, so that a language chosen earlier is in force on the first frame.
     L10n::instance().load();

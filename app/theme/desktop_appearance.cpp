@@ -46,8 +46,12 @@ DesktopAppearance::DesktopAppearance(const QDBusConnection& bus, QObject* parent
         qCDebug(lcAppearance) << "no session bus; following the palette";
         return;
     }
-    m_bus.connect(kPortalService, kPortalPath, kSettingsInterface, u"SettingChanged"_s, this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The slot's argument types must be known by name before connecting.
+    qRegisterMetaType<QDBusVariant>();
+    // Any sender: the portal may be started by the bus only after this.
+    if (!m_bus.connect(QString(), kPortalPath, kSettingsInterface, u"SettingChanged"_s, this,
+                       SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+        qCWarning(lcAppearance) << "cannot follow portal setting changes:" << m_bus.lastError().message();
     readSetting(kAppearance, kColorScheme);
     readSetting(kGnomeInterface, kEnableAnimations);
     readSetting(kKdeGlobals, kAnimationFactor);

@@ -5,6 +5,7 @@
 #include <QDBusMetaType>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ class PortalTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (QStandardPaths::findExecutable(u"dbus-daemon"_s).isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
         daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
         ASSERT_TRUE(daemon.waitForStarted(5000));
         ASSERT_TRUE(testsupport::waitUntil([&]() { return daemon.canReadLine(); }));
