@@ -57,6 +57,7 @@ FocusScope {
         spacing: 0
 
         Rectangle {
+            objectName: "sheetGrabber"
             visible: root.closable
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8

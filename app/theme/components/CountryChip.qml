@@ -23,6 +23,7 @@ Rectangle {
     Accessible.ignored: code.length === 0
 
     AppIcon {
+        objectName: "globe"
         anchors.centerIn: parent
         visible: root.content === CountryFlags.Globe
         icon: AppIcons.globe
@@ -31,6 +32,7 @@ Rectangle {
     }
 
     Text {
+        objectName: "flag"
         anchors.centerIn: parent
         visible: root.content === CountryFlags.Flag
         text: CountryFlags.flagFor(root.code)
@@ -40,6 +42,7 @@ Rectangle {
     }
 
     Text {
+        objectName: "code"
         anchors.centerIn: parent
         visible: root.content === CountryFlags.Code
         width: Math.min(implicitWidth, root.diameter - 6)

@@ -24,6 +24,7 @@ Item {
         return false;
     }
 
+    objectName: "focusRing"
     parent: target
     anchors.fill: target
     anchors.margins: -(gap + ringWidth)

@@ -17,6 +17,7 @@ Item {
 
     Rectangle {
         id: bar
+        objectName: "noticeBar"
 
         property string shownText: ""
         readonly property bool active: NoticeCenter.current.length > 0
@@ -58,6 +59,7 @@ Item {
 
         AppText {
             id: label
+            objectName: "noticeText"
             anchors.fill: parent
             anchors.leftMargin: 20
             anchors.rightMargin: 20

@@ -32,6 +32,7 @@ Item {
 
     AppSpinner {
         id: spinner
+        objectName: "pingSpinner"
         anchors.centerIn: parent
         visible: root.probing
         size: 14
@@ -40,6 +41,7 @@ Item {
 
     NumText {
         id: text
+        objectName: "pingLabel"
         anchors.fill: parent
         horizontalAlignment: Qt.AlignRight
         visible: !root.probing && root.hasValue

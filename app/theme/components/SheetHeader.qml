@@ -49,6 +49,7 @@ RowLayout {
 
     T.AbstractButton {
         id: close
+        objectName: "sheetClose"
         visible: root.closable
         Layout.alignment: Qt.AlignTop
         implicitWidth: 30
