@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -26,6 +27,8 @@ void initialiseToolkit(toolkit::Engine& engine)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Norv VPN"));
     QGuiApplication::setDesktopFileName(QStringLiteral("norv-vpn"));
     engine.qml().addImportPath(QStringLiteral("qrc:/"));
+    // Our controls theme themselves; stock ones get the plain style.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
 }
 
 // The window comes from Main.qml; until the application root is loaded it

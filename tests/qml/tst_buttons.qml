@@ -32,6 +32,12 @@ Item {
         }
     }
 
+    Item {
+        property color iconColor: "#123456"
+        AppIcon { id: inherited; icon: AppIcons.check }
+    }
+    AppIcon { id: plainIcon; icon: AppIcons.check }
+
     SignalSpy { id: inertClicks; target: inert; signalName: "clicked" }
 
     TestCase {
@@ -77,6 +83,14 @@ Item {
             tryCompare(first, "scale", 0.97, 1000);
             mouseRelease(first);
             tryCompare(first, "scale", 1, 1000);
+        }
+
+        function test_iconsTakeTheColourAroundThem() {
+            verify(Qt.colorEqual(inherited.color, "#123456"));
+            verify(Qt.colorEqual(plainIcon.color, AppTheme.colors.textPrimary));
+            const danger = Qt.createQmlObject('import Norv; AppButton { text: "x"; variant: AppButton.Danger; iconData: AppIcons.trash }', root);
+            verify(Qt.colorEqual(findChild(danger, "buttonIcon").color, AppTheme.colors.negativeText));
+            danger.destroy();
         }
 
         function test_sizes() {

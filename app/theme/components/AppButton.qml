@@ -44,6 +44,7 @@ T.AbstractButton {
         default: return AppTheme.colors.textPrimary;
         }
     }
+    readonly property color iconColor: contentColor
     readonly property real iconSize: iconOnly ? 20 : (large ? 20 : 18)
     readonly property real sidePadding: transparentFill ? 4 : (large ? 28 : 16)
 
@@ -127,6 +128,7 @@ T.AbstractButton {
                 visible: root.hasIcon || root.loading
 
                 AppIcon {
+                    objectName: "buttonIcon"
                     anchors.fill: parent
                     visible: !root.loading
                     icon: root.iconData

@@ -3,7 +3,8 @@ import QtQuick
 import Norv
 
 // An outline icon drawn square at `size`; hidden from assistive technology
-// unless it has a label.
+// unless it has a label. Without a colour of its own it takes the
+// `iconColor` of the nearest control around it, else textPrimary.
 IconPainter {
     id: root
 
@@ -12,7 +13,13 @@ IconPainter {
 
     implicitWidth: size
     implicitHeight: size
-    color: AppTheme.colors.textPrimary
+    color: {
+        for (let it = parent; it; it = it.parent) {
+            if (it.iconColor !== undefined)
+                return it.iconColor;
+        }
+        return AppTheme.colors.textPrimary;
+    }
 
     Accessible.role: Accessible.Graphic
     Accessible.name: label

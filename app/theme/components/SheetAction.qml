@@ -15,6 +15,7 @@ T.AbstractButton {
     property bool loading: false
 
     readonly property color tint: destructive ? AppTheme.colors.negativeText : AppTheme.colors.accentText
+    readonly property color iconColor: tint
 
     function activate() {
         if (handler && !loading)

@@ -7,7 +7,7 @@ import Norv
 // an alert banner and a tappable card.
 Rectangle {
     width: 420
-    height: 900
+    height: 980
     color: AppTheme.colors.background
 
     TabPage {

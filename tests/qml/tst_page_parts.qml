@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import QtTest
+import Norv
+
+Item {
+    id: root
+    width: 420
+    height: 700
+
+    property int opened: 0
+
+    T.StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: Item {}
+    }
+
+    Component {
+        id: detailPage
+        TabPage {
+            title: "Detail"
+            backLabel: "Back"
+            AppList {
+                objectName: "list"
+                Layout.fillWidth: true
+                inset: 70
+                AppRow { title: "One"; handler: () => root.opened++ }
+                AppRow { title: "Hidden"; visible: false }
+                AppRow { title: "Two"; subtitle: "With a subtitle" }
+                AppRow { title: "Three" }
+            }
+        }
+    }
+
+    TestCase {
+        name: "PageParts"
+        when: windowShown
+
+        function separators(list) {
+            const lines = [];
+            for (let i = 0; i < list.children.length; ++i) {
+                const child = list.children[i];
+                if (child.height === 1 && child.visible)
+                    lines.push(child);
+            }
+            return lines;
+        }
+
+        function test_listHairlinesAndRows() {
+            const page = stack.push(detailPage, {}, T.StackView.Immediate);
+            const list = findChild(page, "list");
+            tryVerify(() => list.height > 0);
+            // Between the three shown rows only, starting at the inset.
+            const lines = separators(list);
+            compare(lines.length, 2);
+            compare(lines[0].x, 70);
+            compare(lines[0].width, list.width - 70);
+
+            const rows = list.children[0].children;
+            compare(rows[0].height, 56);
+            compare(rows[2].height, 64);
+            mouseClick(rows[0]);
+            compare(root.opened, 1);
+            // Rows without a handler ignore taps and take no focus.
+            mouseClick(rows[3]);
+            compare(root.opened, 1);
+            verify(!rows[3].activeFocus);
+            stack.pop(null, T.StackView.Immediate);
+        }
+
+        function test_backLinkGoesBackOneScreen() {
+            stack.push(detailPage, {}, T.StackView.Immediate);
+            compare(stack.depth, 2);
+            const header = stack.currentItem.pageHeader;
+            const link = header.children[0];
+            verify(link.visible);
+            mouseClick(link);
+            tryCompare(stack, "depth", 1);
+        }
+    }
+}
