@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -50,6 +52,15 @@ bool render(QQmlEngine& engine, const QString& scene, const QString& path)
         return false;
     }
     view.show();
+    settle(100);
+    // A scene may ask for keyboard navigation, to show focus rings.
+    const int tabs = view.rootObject()->property("tabPresses").toInt();
+    for (int i = 0; i < tabs; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &press);
+        QCoreApplication::sendEvent(&view, &release);
+    }
     // Sheets, dialogs and notices open with short transitions.
     settle(900);
     const QImage image = view.grabWindow();

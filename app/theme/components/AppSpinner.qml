@@ -2,19 +2,18 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Norv
 
-// A small indeterminate spinner.
+// A small indeterminate progress spinner.
 Item {
     id: root
 
     property real size: 18
-    property color color: AppTheme.colors.textFaint
+    property color color: AppTheme.colors.accentBright
     property bool running: visible
 
     implicitWidth: size
     implicitHeight: size
 
     Accessible.role: Accessible.Animation
-    Accessible.name: "…"
 
     IconPainter {
         id: arc

@@ -7,8 +7,11 @@ import Norv
 Rectangle {
     id: root
 
+    // Moves focus to the first button by keyboard, so that its ring shows.
+    property int tabPresses: 1
+
     width: 760
-    height: 1060
+    height: 900
     color: AppTheme.colors.background
 
     component Caption: AppText {
@@ -37,7 +40,7 @@ Rectangle {
             NumText { text: "01:24:07"; font.pixelSize: 22; font.weight: Font.DemiBold }
         }
 
-        Caption { text: "AppButton · md" }
+        Caption { text: "AppButton · md (the first with keyboard focus)" }
         RowLayout {
             spacing: 12
             AppButton { text: "Connect"; handler: () => {}; iconData: AppIcons.bolt; glow: true }
@@ -54,7 +57,14 @@ Rectangle {
             AppButton { text: "Importing"; handler: () => {}; size: AppButton.Lg; loading: true }
             AppButton { handler: () => {}; iconData: AppIcons.plus; tooltip: "Add server" }
             AppButton { handler: () => {}; iconData: AppIcons.radioWaves; variant: AppButton.Outline; tooltip: "Check ping" }
-            AppButton { handler: () => {}; iconData: AppIcons.moreDots; variant: AppButton.Secondary; tooltip: "More" }
+            AppButton {
+                id: more
+                handler: () => {}
+                iconData: AppIcons.moreDots
+                variant: AppButton.Secondary
+                tooltip: "More"
+                AppToolTip { text: "More actions"; visible: true; delay: 0 }
+            }
         }
         AppButton {
             text: "A very long label that has to be cut with an ellipsis at the end"
