@@ -1,6 +1,7 @@
 #include "app_sheets.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -41,6 +42,13 @@ void SheetCompletion::finish()
 QCoro::Task<void> AppSheets::showAppSheet(QQuickItem* context, QQmlComponent* content, QVariantMap properties,
                                           bool dismissible)
 {
+    // An item made in the same turn may not be in its window yet.
+    if (context && !context->window()) {
+        QPointer<QQuickItem> guard(context);
+        co_await qCoro(context, &QQuickItem::windowChanged, std::chrono::seconds(1));
+        if (!guard)
+            co_return;
+    }
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !context->window() || !content) {
         qCWarning(lcSheets) << "a sheet needs a shown item and its content";

@@ -73,10 +73,5 @@ Rectangle {
         }
     }
 
-    // Once the scene is in its window.
-    Timer {
-        running: true
-        interval: 1
-        onTriggered: AppSheets.show(root, sheet, {}, true)
-    }
+    Component.onCompleted: AppSheets.show(root, sheet, {}, true)
 }
