@@ -1,0 +1,496 @@
+#include "xray_outbound.h"
+
+#include <memory>
+#include <vector>
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QTimer>
+
+#include "callback_awaiter.h"
+#include "features/keys/decimal_text.h"
+#include "features/keys/share_uri.h"
+#include "features/keys/white_space.h"
+#include "features/subscriptions/subscription_headers.h"
+#include "utils/exception.h"
+#include "utils/logger.h"
+
+using namespace Qt::StringLiterals;
+
+namespace norv {
+namespace {
+
+using Json = XrayOutbound::Json;
+using Params = XrayOutbound::Params;
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+Json textList(const QStringList& items)
+{
+    Json list = Json::array();
+    for (const QString& item : items)
+        list.push_back(utf8(item));
+    return list;
+}
+
+bool truthy(const Params& params, const QString& name)
+{
+    const QString value = params.value(name);
+    return value == u"1"_s || value == u"true"_s;
+}
+
+// The first of `names` that the link gives (even empty), else `fallback`.
+QString firstGiven(const Params& params, std::initializer_list<QString> names, const QString& fallback = {})
+{
+    for (const QString& name : names) {
+        if (const auto it = params.constFind(name); it != params.cend())
+            return *it;
+    }
+    return fallback;
+}
+
+std::optional<Json> jsonObject(const QString& text)
+{
+    Json value = Json::parse(utf8(text), nullptr, false);
+    if (value.is_discarded() || !value.is_object())
+        return std::nullopt;
+    return value;
+}
+
+ShareUri parseUri(const QString& link)
+{
+    auto uri = ShareUri::parse(link);
+    if (!uri)
+        throw Exception(u"ссылка не читается как URI"_s);
+    return std::move(*uri);
+}
+
+QString decodeStrict(const QString& text)
+{
+    auto decoded = percentDecodeStrict(text);
+    if (!decoded)
+        throw Exception(u"в ссылке неверная %-последовательность"_s);
+    return std::move(*decoded);
+}
+
+Params queryParams(const ShareUri& uri)
+{
+    // A broken escape anywhere in the query is as fatal as one in the user part.
+    if (uri.query)
+        decodeStrict(*uri.query);
+    Params params;
+    for (auto& [name, value] : uri.queryItems())
+        params.insert(name, value);
+    return params;
+}
+
+int portOr443(const ShareUri& uri)
+{
+    return uri.port >= 0 ? uri.port : 443;
+}
+
+Json outbound(const QString& tag, const char* protocol, Json settings)
+{
+    return Json{{"tag", utf8(tag)}, {"protocol", protocol}, {"settings", std::move(settings)}};
+}
+
+Json vnext(const QString& address, qint64 port, Json user)
+{
+    return Json{{"vnext", Json::array({Json{{"address", utf8(address)}, {"port", port}, {"users", Json::array({std::move(user)})}}})}};
+}
+
+std::optional<Json> vless(const QString& link, const QString& tag)
+{
+    const ShareUri uri = parseUri(link);
+    const Params params = queryParams(uri);
+    Json user{{"id", utf8(decodeStrict(uri.userInfo))}};
+    const QString encryption = params.value(u"encryption"_s);
+    user["encryption"] = encryption.isEmpty() ? "none" : utf8(encryption);
+    if (const QString flow = params.value(u"flow"_s); !flow.isEmpty())
+        user["flow"] = utf8(flow);
+    Json result = outbound(tag, "vless", vnext(uri.host, portOr443(uri), std::move(user)));
+    result["streamSettings"] = XrayOutbound::streamSettings(params, uri.host);
+    return result;
+}
+
+// The text form of a member of a VMess object: texts as they are, other
+// values as JSON; absent and null give none.
+std::optional<QString> memberText(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return std::nullopt;
+    return QString::fromStdString(found->is_string() ? found->get<std::string>() : found->dump());
+}
+
+QString withoutBrackets(const QString& host)
+{
+    if (host.size() >= 2 && host.startsWith(u'[') && host.endsWith(u']'))
+        return host.sliced(1, host.size() - 2);
+    return host;
+}
+
+std::optional<Json> vmess(const QString& link, const QString& tag)
+{
+    const auto decoded = decodeBase64Flexible(QStringView(link).sliced(8));
+    if (!decoded)
+        return std::nullopt;
+    const auto object = jsonObject(*decoded);
+    if (!object)
+        return std::nullopt;
+    // Host names are kept lower-cased and IPv6 literals bare, as for every link.
+    const QString address = withoutBrackets(memberText(*object, "add").value_or(QString())).toLower();
+    const qint64 port = parseDecimalInteger(memberText(*object, "port").value_or(QString())).value_or(0);
+    if (address.isEmpty() || port <= 0)
+        return std::nullopt;
+
+    Params params;
+    const QString net = memberText(*object, "net").value_or(QString());
+    params.insert(u"type"_s, net.isEmpty() ? u"tcp"_s : net);
+    params.insert(u"security"_s, memberText(*object, "tls") == u"tls"_s ? u"tls"_s : u"none"_s);
+    for (const char* key : {"sni", "host", "path", "fp", "alpn", "serviceName"}) {
+        if (const QString value = memberText(*object, key).value_or(QString()); !value.isEmpty())
+            params.insert(QString::fromLatin1(key), value);
+    }
+    const QString scy = memberText(*object, "scy").value_or(QString());
+    Json user{{"id", utf8(memberText(*object, "id").value_or(QString()))},
+              {"security", scy.isEmpty() ? "auto" : utf8(scy)}};
+    Json result = outbound(tag, "vmess", vnext(address, port, std::move(user)));
+    result["streamSettings"] = XrayOutbound::streamSettings(params, address);
+    return result;
+}
+
+std::optional<Json> trojan(const QString& link, const QString& tag)
+{
+    const ShareUri uri = parseUri(link);
+    Params params = queryParams(uri);
+    if (!params.contains(u"security"_s))
+        params.insert(u"security"_s, u"tls"_s);
+    Json server{{"address", utf8(uri.host)}, {"port", portOr443(uri)}, {"password", utf8(decodeStrict(uri.userInfo))}};
+    Json result = outbound(tag, "trojan", Json{{"servers", Json::array({std::move(server)})}});
+    result["streamSettings"] = XrayOutbound::streamSettings(params, uri.host);
+    return result;
+}
+
+std::optional<std::pair<QString, QString>> splitCredentials(const QString& credentials)
+{
+    const qsizetype colon = credentials.indexOf(u':');
+    if (colon <= 0)
+        return std::nullopt;
+    return std::pair{credentials.first(colon), credentials.sliced(colon + 1)};
+}
+
+std::optional<Json> shadowsocks(const QString& link, const QString& tag)
+{
+    QString host;
+    int port = -1;
+    std::optional<std::pair<QString, QString>> credentials;
+    const auto uri = ShareUri::parse(link);
+    if (uri && !uri->host.isEmpty() && uri->port >= 0) {
+        // Credentials before the host, in clear or as Base64 of "method:password".
+        QString userInfo = decodeStrict(uri->userInfo);
+        if (!userInfo.contains(u':'))
+            userInfo = decodeBase64Flexible(userInfo).value_or(QString());
+        credentials = splitCredentials(userInfo);
+        host = uri->host;
+        port = uri->port;
+    } else {
+        // The legacy form: everything up to the name is one Base64 block.
+        QStringView body = QStringView(link).sliced(5);
+        if (const qsizetype hash = body.indexOf(u'#'); hash >= 0)
+            body = body.first(hash);
+        const auto decoded = decodeBase64Flexible(body);
+        if (!decoded)
+            return std::nullopt;
+        const auto inner = ShareUri::parse(u"ss://"_s + *decoded);
+        if (!inner || inner->host.isEmpty() || inner->port < 0)
+            return std::nullopt;
+        credentials = splitCredentials(inner->userInfo);
+        host = inner->host;
+        port = inner->port;
+    }
+    if (!credentials)
+        return std::nullopt;
+    Json server{{"address", utf8(host)},
+                {"port", port},
+                {"method", utf8(credentials->first)},
+                {"password", utf8(credentials->second)}};
+    return outbound(tag, "shadowsocks", Json{{"servers", Json::array({std::move(server)})}});
+}
+
+std::optional<Json> finalmask(const Params& params)
+{
+    if (const QString fm = params.value(u"fm"_s); !fm.isEmpty()) {
+        if (auto object = jsonObject(fm))
+            return object;
+    }
+    const QString password = params.value(u"obfs-password"_s);
+    if (params.value(u"obfs"_s) == u"salamander"_s && !password.isEmpty())
+        return Json{{"udp", Json::array({Json{{"type", "salamander"}, {"settings", Json{{"password", utf8(password)}}}}})}};
+    return std::nullopt;
+}
+
+std::optional<Json> hysteria2(const QString& link, const QString& tag)
+{
+    const ShareUri uri = parseUri(u"hysteria2://"_s + link.sliced(link.indexOf(u"://"_s) + 3));
+    const Params params = queryParams(uri);
+    Json tls{{"serverName", utf8(firstGiven(params, {u"sni"_s}, uri.host))},
+             {"alpn", textList(firstGiven(params, {u"alpn"_s}, u"h3"_s).split(u','))}};
+    if (truthy(params, u"insecure"_s) || truthy(params, u"allowInsecure"_s))
+        tls["allowInsecure"] = true;
+    Json stream{{"network", "hysteria"},
+                {"hysteriaSettings", Json{{"version", 2}, {"auth", utf8(decodeStrict(uri.userInfo))}}},
+                {"security", "tls"},
+                {"tlsSettings", std::move(tls)}};
+    if (auto mask = finalmask(params))
+        stream["finalmask"] = std::move(*mask);
+    Json result =
+        outbound(tag, "hysteria", Json{{"version", 2}, {"address", utf8(uri.host)}, {"port", portOr443(uri)}});
+    result["streamSettings"] = std::move(stream);
+    return result;
+}
+
+QString networkName(const Params& params)
+{
+    const QString type = params.value(u"type"_s, u"tcp"_s).toLower();
+    if (type == u"tcp"_s)
+        return u"raw"_s;
+    if (type == u"splithttp"_s || type == u"http"_s || type == u"h2"_s)
+        return u"xhttp"_s;
+    return type;
+}
+
+void addSecurity(Json& stream, const Params& params, const QString& fallbackServerName)
+{
+    const QString security = params.value(u"security"_s, u"none"_s).toLower();
+    const QString serverName = firstGiven(params, {u"sni"_s, u"peer"_s});
+    const QString fingerprint = params.value(u"fp"_s);
+    if (security == u"reality"_s) {
+        Json reality{{"serverName", utf8(serverName)},
+                     {"fingerprint", fingerprint.isEmpty() ? "chrome" : utf8(fingerprint)},
+                     {"publicKey", utf8(params.value(u"pbk"_s))},
+                     {"shortId", utf8(params.value(u"sid"_s))}};
+        if (const QString spiderX = params.value(u"spx"_s); !spiderX.isEmpty())
+            reality["spiderX"] = utf8(spiderX);
+        if (const QString verify = params.value(u"pqv"_s); !verify.isEmpty())
+            reality["mldsa65Verify"] = utf8(verify);
+        stream["security"] = "reality";
+        stream["realitySettings"] = std::move(reality);
+    } else if (security == u"tls"_s) {
+        Json tls{{"serverName", utf8(serverName.isEmpty() ? fallbackServerName : serverName)}};
+        if (!fingerprint.isEmpty())
+            tls["fingerprint"] = utf8(fingerprint);
+        if (const QString alpn = params.value(u"alpn"_s); !alpn.isEmpty())
+            tls["alpn"] = textList(alpn.split(u','));
+        if (truthy(params, u"allowInsecure"_s) || truthy(params, u"insecure"_s))
+            tls["allowInsecure"] = true;
+        stream["security"] = "tls";
+        stream["tlsSettings"] = std::move(tls);
+    }
+}
+
+void addTransport(Json& stream, const QString& network, const Params& params)
+{
+    const QString path = params.value(u"path"_s);
+    const QString host = params.value(u"host"_s);
+    if (network == u"ws"_s || network == u"httpupgrade"_s) {
+        Json settings = Json::object();
+        if (!path.isEmpty())
+            settings["path"] = utf8(path);
+        if (!host.isEmpty())
+            settings["host"] = utf8(host);
+        stream[network == u"ws"_s ? "wsSettings" : "httpupgradeSettings"] = std::move(settings);
+    } else if (network == u"grpc"_s) {
+        Json settings{{"serviceName", utf8(firstGiven(params, {u"serviceName"_s, u"service_name"_s}, path))}};
+        if (const QString authority = params.value(u"authority"_s); !authority.isEmpty())
+            settings["authority"] = utf8(authority);
+        if (params.value(u"mode"_s) == u"multi"_s)
+            settings["multiMode"] = true;
+        stream["grpcSettings"] = std::move(settings);
+    } else if (network == u"xhttp"_s) {
+        Json settings{{"path", path.isEmpty() ? "/" : utf8(path)}};
+        if (!host.isEmpty())
+            settings["host"] = utf8(host);
+        if (const QString mode = params.value(u"mode"_s); !mode.isEmpty())
+            settings["mode"] = utf8(mode);
+        if (const QString extra = params.value(u"extra"_s); !extra.isEmpty()) {
+            if (auto object = jsonObject(extra))
+                settings["extra"] = std::move(*object);
+        }
+        stream["xhttpSettings"] = std::move(settings);
+    } else if (network == u"raw"_s && params.value(u"headerType"_s) == u"http"_s) {
+        Json request = Json::object();
+        if (!path.isEmpty())
+            request["path"] = textList({path});
+        if (!host.isEmpty())
+            request["headers"] = Json{{"Host", textList({host})}};
+        stream["rawSettings"] = Json{{"header", Json{{"type", "http"}, {"request", std::move(request)}}}};
+    }
+}
+
+// ---- Pinning ----
+
+bool isAddressLiteral(const QString& text)
+{
+    QHostAddress address;
+    return address.setAddress(text)
+        && (address.protocol() == QAbstractSocket::IPv4Protocol || address.protocol() == QAbstractSocket::IPv6Protocol);
+}
+
+const Json* objectMember(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_object() ? &*found : nullptr;
+}
+
+// The object whose "address" names the server, for outbounds worth pinning:
+// REALITY servers (their server name is not the address, so the address may
+// be resolved freely) and Hysteria2 servers with a TLS server name.
+Json* serverEntry(Json& outbound)
+{
+    if (!outbound.is_object())
+        return nullptr;
+    const auto settings = outbound.find("settings");
+    const Json* stream = objectMember(outbound, "streamSettings");
+    if (settings == outbound.end() || !settings->is_object() || !stream)
+        return nullptr;
+    const Json protocol = outbound.value("protocol", Json());
+    if (protocol == "hysteria") {
+        const Json* tls = objectMember(*stream, "tlsSettings");
+        if (!tls)
+            return nullptr;
+        const auto serverName = tls->find("serverName");
+        const bool named = serverName != tls->end() && serverName->is_string()
+            && !serverName->get_ref<const std::string&>().empty();
+        return named ? &*settings : nullptr;
+    }
+    if (protocol != "vless" && protocol != "trojan")
+        return nullptr;
+    if (stream->value("security", Json()) != "reality")
+        return nullptr;
+    auto list = settings->find("vnext");
+    if (list == settings->end() || list->is_null())
+        list = settings->find("servers");
+    if (list == settings->end() || !list->is_array() || list->size() != 1 || !list->front().is_object())
+        return nullptr;
+    return &list->front();
+}
+
+struct HostGroup {
+    QString host;
+    std::vector<Json*> entries;
+};
+
+QCoro::Task<void> pinGroup(HostGroup* group, XrayOutbound::Resolver* resolve)
+{
+    QStringList addresses;
+    try {
+        addresses = co_await (*resolve)(group->host, XrayOutbound::kLookupTimeout);
+    } catch (const std::exception& error) {
+        logVpnInfo(u"Нода %1: не зарезолвилась заранее (%2), оставляем домен"_s.arg(
+            group->host, QString::fromUtf8(error.what())));
+        co_return;
+    }
+    if (addresses.isEmpty())
+        co_return;
+    for (Json* entry : group->entries)
+        (*entry)["address"] = utf8(addresses.first());
+    logVpnInfo(u"Нода %1 → %2"_s.arg(group->host, addresses.first()));
+}
+
+} // namespace
+
+std::optional<Json> XrayOutbound::fromLink(const QString& rawLink, const QString& tag)
+{
+    const QString link = trimWhiteSpace(rawLink);
+    const auto starts = [&link](const QString& prefix) { return link.startsWith(prefix, Qt::CaseInsensitive); };
+    if (starts(u"vless://"_s))
+        return vless(link, tag);
+    if (starts(u"hysteria2://"_s) || starts(u"hy2://"_s))
+        return hysteria2(link, tag);
+    if (starts(u"trojan://"_s))
+        return trojan(link, tag);
+    if (starts(u"ss://"_s))
+        return shadowsocks(link, tag);
+    if (starts(u"vmess://"_s))
+        return vmess(link, tag);
+    return std::nullopt;
+}
+
+Json XrayOutbound::streamSettings(const Params& params, const QString& fallbackServerName)
+{
+    const QString network = networkName(params);
+    Json stream{{"network", utf8(network)}};
+    addSecurity(stream, params, fallbackServerName);
+    addTransport(stream, network, params);
+    return stream;
+}
+
+QCoro::Task<void> XrayOutbound::pinAddresses(Json& outbounds, Resolver resolve)
+{
+    if (!resolve)
+        resolve = &XrayOutbound::lookupIpv4;
+    std::vector<HostGroup> groups;
+    if (outbounds.is_array()) {
+        for (Json& element : outbounds) {
+            Json* entry = serverEntry(element);
+            if (!entry)
+                continue;
+            const auto address = entry->find("address");
+            if (address == entry->end() || !address->is_string())
+                continue;
+            const QString host = QString::fromStdString(address->get<std::string>());
+            if (host.isEmpty() || isAddressLiteral(host))
+                continue;
+            auto group = std::find_if(groups.begin(), groups.end(), [&](const HostGroup& g) { return g.host == host; });
+            if (group == groups.end())
+                group = groups.insert(groups.end(), HostGroup{host, {}});
+            group->entries.push_back(entry);
+        }
+    }
+    // All lookups start at once; awaiting them in turn waits for every one.
+    std::vector<QCoro::Task<void>> running;
+    running.reserve(groups.size());
+    for (HostGroup& group : groups)
+        running.push_back(pinGroup(&group, &resolve));
+    for (auto& task : running)
+        co_await std::move(task);
+}
+
+QCoro::Task<QStringList> XrayOutbound::lookupIpv4(QString host, std::chrono::milliseconds limit)
+{
+    QObject context;
+    QTimer timer;
+    timer.setSingleShot(true);
+    int lookupId = -1;
+    toolkit::CallbackAwaiter<std::optional<QHostInfo>> lookup([&](std::function<void(std::optional<QHostInfo>)> done) {
+        auto settle = std::make_shared<std::function<void(std::optional<QHostInfo>)>>(std::move(done));
+        QObject::connect(&timer, &QTimer::timeout, &context, [settle, &lookupId]() {
+            QHostInfo::abortHostLookup(lookupId);
+            if (auto finish = std::exchange(*settle, nullptr))
+                finish(std::nullopt);
+        });
+        lookupId = QHostInfo::lookupHost(host, &context, [settle, &timer](const QHostInfo& info) {
+            timer.stop();
+            if (auto finish = std::exchange(*settle, nullptr))
+                finish(info);
+        });
+        timer.start(limit);
+    });
+    const std::optional<QHostInfo> info = co_await lookup;
+    if (!info)
+        throw Exception(u"нет ответа за %1 с"_s.arg(limit.count() / 1000.0));
+    if (info->error() != QHostInfo::NoError)
+        throw Exception(info->errorString());
+    QStringList addresses;
+    for (const QHostAddress& address : info->addresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            addresses.append(address.toString());
+    }
+    co_return addresses;
+}
+
+} // namespace norv

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+namespace norv {
+
+// Turns a share link into one outbound of the core's configuration, reading
+// everything again from the link text, and resolves server names ahead of
+// time so the core needs no DNS to reach its servers.
+class XrayOutbound {
+public:
+    using Json = nlohmann::ordered_json;
+    // Query parameters by name; a name given twice keeps its last value.
+    using Params = QHash<QString, QString>;
+    // IPv4 addresses of a host, in the resolver's order; throws on failure.
+    using Resolver = std::function<QCoro::Task<QStringList>(QString host, std::chrono::milliseconds limit)>;
+
+    static constexpr std::chrono::milliseconds kLookupTimeout{3000};
+
+    // The outbound tagged `tag`, or none for an unsupported scheme or a link
+    // that lacks what its protocol needs. Throws norv::Exception for a link
+    // that is not a URI or holds a broken percent escape.
+    static std::optional<Json> fromLink(const QString& link, const QString& tag);
+
+    // The "streamSettings" of VLESS, VMess and Trojan outbounds.
+    // `fallbackServerName` is the TLS server name when the link names none.
+    static Json streamSettings(const Params& params, const QString& fallbackServerName);
+
+    // Rewrites, in place, the "address" of REALITY and Hysteria2 server
+    // entries to the first IPv4 address of their host. Every distinct host is
+    // looked up once, all at the same time; failures are logged and keep the
+    // name. `outbounds` must stay alive and untouched until this completes.
+    static QCoro::Task<void> pinAddresses(Json& outbounds, Resolver resolve = {});
+
+    // The system resolver, IPv4 answers only, giving up after `limit`.
+    static QCoro::Task<QStringList> lookupIpv4(QString host, std::chrono::milliseconds limit);
+};
+
+} // namespace norv
