@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "callback_awaiter.h"
+#include "xray_json.h"
 #include "features/keys/decimal_text.h"
 #include "features/keys/share_uri.h"
 #include "features/keys/white_space.h"
@@ -22,19 +23,7 @@ namespace {
 
 using Json = XrayOutbound::Json;
 using Params = XrayOutbound::Params;
-
-std::string utf8(const QString& text)
-{
-    return text.toStdString();
-}
-
-Json textList(const QStringList& items)
-{
-    Json list = Json::array();
-    for (const QString& item : items)
-        list.push_back(utf8(item));
-    return list;
-}
+using namespace xrayjson;
 
 bool truthy(const Params& params, const QString& name)
 {
@@ -46,8 +35,8 @@ bool truthy(const Params& params, const QString& name)
 QString firstGiven(const Params& params, std::initializer_list<QString> names, const QString& fallback = {})
 {
     for (const QString& name : names) {
-        if (const auto it = params.constFind(name); it != params.cend())
-            return *it;
+        if (const QString* value = params.find(name))
+            return *value;
     }
     return fallback;
 }
@@ -81,10 +70,7 @@ Params queryParams(const ShareUri& uri)
     // A broken escape anywhere in the query is as fatal as one in the user part.
     if (uri.query)
         decodeStrict(*uri.query);
-    Params params;
-    for (auto& [name, value] : uri.queryItems())
-        params.insert(name, value);
-    return params;
+    return Params(uri.queryItems());
 }
 
 int portOr443(const ShareUri& uri)
@@ -92,27 +78,28 @@ int portOr443(const ShareUri& uri)
     return uri.port >= 0 ? uri.port : 443;
 }
 
+// Room is left for "streamSettings".
 Json outbound(const QString& tag, const char* protocol, Json settings)
 {
-    return Json{{"tag", utf8(tag)}, {"protocol", protocol}, {"settings", std::move(settings)}};
+    return object<1>("tag", utf8(tag), "protocol", protocol, "settings", std::move(settings));
 }
 
 Json vnext(const QString& address, qint64 port, Json user)
 {
-    return Json{{"vnext", Json::array({Json{{"address", utf8(address)}, {"port", port}, {"users", Json::array({std::move(user)})}}})}};
+    return object("vnext", single(object("address", utf8(address), "port", port, "users", single(std::move(user)))));
 }
 
 std::optional<Json> vless(const QString& link, const QString& tag)
 {
     const ShareUri uri = parseUri(link);
     const Params params = queryParams(uri);
-    Json user{{"id", utf8(decodeStrict(uri.userInfo))}};
     const QString encryption = params.value(u"encryption"_s);
-    user["encryption"] = encryption.isEmpty() ? "none" : utf8(encryption);
+    Json user = object<1>("id", utf8(decodeStrict(uri.userInfo)), "encryption",
+                          encryption.isEmpty() ? "none" : utf8(encryption));
     if (const QString flow = params.value(u"flow"_s); !flow.isEmpty())
-        user["flow"] = utf8(flow);
+        add(user, "flow", utf8(flow));
     Json result = outbound(tag, "vless", vnext(uri.host, portOr443(uri), std::move(user)));
-    result["streamSettings"] = XrayOutbound::streamSettings(params, uri.host);
+    add(result, "streamSettings", XrayOutbound::streamSettings(params, uri.host));
     return result;
 }
 
@@ -138,28 +125,28 @@ std::optional<Json> vmess(const QString& link, const QString& tag)
     const auto decoded = decodeBase64Flexible(QStringView(link).sliced(8));
     if (!decoded)
         return std::nullopt;
-    const auto object = jsonObject(*decoded);
-    if (!object)
+    const auto vmessObject = jsonObject(*decoded);
+    if (!vmessObject)
         return std::nullopt;
     // Host names are kept lower-cased and IPv6 literals bare, as for every link.
-    const QString address = withoutBrackets(memberText(*object, "add").value_or(QString())).toLower();
-    const qint64 port = parseDecimalInteger(memberText(*object, "port").value_or(QString())).value_or(0);
+    const QString address = withoutBrackets(memberText(*vmessObject, "add").value_or(QString())).toLower();
+    const qint64 port = parseDecimalInteger(memberText(*vmessObject, "port").value_or(QString())).value_or(0);
     if (address.isEmpty() || port <= 0)
         return std::nullopt;
 
     Params params;
-    const QString net = memberText(*object, "net").value_or(QString());
+    const QString net = memberText(*vmessObject, "net").value_or(QString());
     params.insert(u"type"_s, net.isEmpty() ? u"tcp"_s : net);
-    params.insert(u"security"_s, memberText(*object, "tls") == u"tls"_s ? u"tls"_s : u"none"_s);
+    params.insert(u"security"_s, memberText(*vmessObject, "tls") == u"tls"_s ? u"tls"_s : u"none"_s);
     for (const char* key : {"sni", "host", "path", "fp", "alpn", "serviceName"}) {
-        if (const QString value = memberText(*object, key).value_or(QString()); !value.isEmpty())
+        if (const QString value = memberText(*vmessObject, key).value_or(QString()); !value.isEmpty())
             params.insert(QString::fromLatin1(key), value);
     }
-    const QString scy = memberText(*object, "scy").value_or(QString());
-    Json user{{"id", utf8(memberText(*object, "id").value_or(QString()))},
-              {"security", scy.isEmpty() ? "auto" : utf8(scy)}};
+    const QString scy = memberText(*vmessObject, "scy").value_or(QString());
+    Json user = object("id", utf8(memberText(*vmessObject, "id").value_or(QString())), "security",
+                       scy.isEmpty() ? "auto" : utf8(scy));
     Json result = outbound(tag, "vmess", vnext(address, port, std::move(user)));
-    result["streamSettings"] = XrayOutbound::streamSettings(params, address);
+    add(result, "streamSettings", XrayOutbound::streamSettings(params, address));
     return result;
 }
 
@@ -169,9 +156,10 @@ std::optional<Json> trojan(const QString& link, const QString& tag)
     Params params = queryParams(uri);
     if (!params.contains(u"security"_s))
         params.insert(u"security"_s, u"tls"_s);
-    Json server{{"address", utf8(uri.host)}, {"port", portOr443(uri)}, {"password", utf8(decodeStrict(uri.userInfo))}};
-    Json result = outbound(tag, "trojan", Json{{"servers", Json::array({std::move(server)})}});
-    result["streamSettings"] = XrayOutbound::streamSettings(params, uri.host);
+    Json server = object("address", utf8(uri.host), "port", portOr443(uri), "password",
+                         utf8(decodeStrict(uri.userInfo)));
+    Json result = outbound(tag, "trojan", object("servers", single(std::move(server))));
+    add(result, "streamSettings", XrayOutbound::streamSettings(params, uri.host));
     return result;
 }
 
@@ -214,11 +202,9 @@ std::optional<Json> shadowsocks(const QString& link, const QString& tag)
     }
     if (!credentials)
         return std::nullopt;
-    Json server{{"address", utf8(host)},
-                {"port", port},
-                {"method", utf8(credentials->first)},
-                {"password", utf8(credentials->second)}};
-    return outbound(tag, "shadowsocks", Json{{"servers", Json::array({std::move(server)})}});
+    Json server = object("address", utf8(host), "port", port, "method", utf8(credentials->first), "password",
+                         utf8(credentials->second));
+    return outbound(tag, "shadowsocks", object("servers", single(std::move(server))));
 }
 
 std::optional<Json> finalmask(const Params& params)
@@ -229,7 +215,7 @@ std::optional<Json> finalmask(const Params& params)
     }
     const QString password = params.value(u"obfs-password"_s);
     if (params.value(u"obfs"_s) == u"salamander"_s && !password.isEmpty())
-        return Json{{"udp", Json::array({Json{{"type", "salamander"}, {"settings", Json{{"password", utf8(password)}}}}})}};
+        return object("udp", single(object("type", "salamander", "settings", object("password", utf8(password)))));
     return std::nullopt;
 }
 
@@ -237,19 +223,17 @@ std::optional<Json> hysteria2(const QString& link, const QString& tag)
 {
     const ShareUri uri = parseUri(u"hysteria2://"_s + link.sliced(link.indexOf(u"://"_s) + 3));
     const Params params = queryParams(uri);
-    Json tls{{"serverName", utf8(firstGiven(params, {u"sni"_s}, uri.host))},
-             {"alpn", textList(firstGiven(params, {u"alpn"_s}, u"h3"_s).split(u','))}};
+    Json tls = object<1>("serverName", utf8(firstGiven(params, {u"sni"_s}, uri.host)), "alpn",
+                         textList(firstGiven(params, {u"alpn"_s}, u"h3"_s).split(u',')));
     if (truthy(params, u"insecure"_s) || truthy(params, u"allowInsecure"_s))
-        tls["allowInsecure"] = true;
-    Json stream{{"network", "hysteria"},
-                {"hysteriaSettings", Json{{"version", 2}, {"auth", utf8(decodeStrict(uri.userInfo))}}},
-                {"security", "tls"},
-                {"tlsSettings", std::move(tls)}};
+        add(tls, "allowInsecure", true);
+    Json stream = object<1>("network", "hysteria", "hysteriaSettings",
+                            object("version", 2, "auth", utf8(decodeStrict(uri.userInfo))), "security", "tls",
+                            "tlsSettings", std::move(tls));
     if (auto mask = finalmask(params))
-        stream["finalmask"] = std::move(*mask);
-    Json result =
-        outbound(tag, "hysteria", Json{{"version", 2}, {"address", utf8(uri.host)}, {"port", portOr443(uri)}});
-    result["streamSettings"] = std::move(stream);
+        add(stream, "finalmask", std::move(*mask));
+    Json result = outbound(tag, "hysteria", object("version", 2, "address", utf8(uri.host), "port", portOr443(uri)));
+    add(result, "streamSettings", std::move(stream));
     return result;
 }
 
@@ -269,26 +253,25 @@ void addSecurity(Json& stream, const Params& params, const QString& fallbackServ
     const QString serverName = firstGiven(params, {u"sni"_s, u"peer"_s});
     const QString fingerprint = params.value(u"fp"_s);
     if (security == u"reality"_s) {
-        Json reality{{"serverName", utf8(serverName)},
-                     {"fingerprint", fingerprint.isEmpty() ? "chrome" : utf8(fingerprint)},
-                     {"publicKey", utf8(params.value(u"pbk"_s))},
-                     {"shortId", utf8(params.value(u"sid"_s))}};
+        Json reality = object<2>("serverName", utf8(serverName), "fingerprint",
+                                 fingerprint.isEmpty() ? "chrome" : utf8(fingerprint), "publicKey",
+                                 utf8(params.value(u"pbk"_s)), "shortId", utf8(params.value(u"sid"_s)));
         if (const QString spiderX = params.value(u"spx"_s); !spiderX.isEmpty())
-            reality["spiderX"] = utf8(spiderX);
+            add(reality, "spiderX", utf8(spiderX));
         if (const QString verify = params.value(u"pqv"_s); !verify.isEmpty())
-            reality["mldsa65Verify"] = utf8(verify);
-        stream["security"] = "reality";
-        stream["realitySettings"] = std::move(reality);
+            add(reality, "mldsa65Verify", utf8(verify));
+        add(stream, "security", "reality");
+        add(stream, "realitySettings", std::move(reality));
     } else if (security == u"tls"_s) {
-        Json tls{{"serverName", utf8(serverName.isEmpty() ? fallbackServerName : serverName)}};
+        Json tls = object<3>("serverName", utf8(serverName.isEmpty() ? fallbackServerName : serverName));
         if (!fingerprint.isEmpty())
-            tls["fingerprint"] = utf8(fingerprint);
+            add(tls, "fingerprint", utf8(fingerprint));
         if (const QString alpn = params.value(u"alpn"_s); !alpn.isEmpty())
-            tls["alpn"] = textList(alpn.split(u','));
+            add(tls, "alpn", textList(alpn.split(u',')));
         if (truthy(params, u"allowInsecure"_s) || truthy(params, u"insecure"_s))
-            tls["allowInsecure"] = true;
-        stream["security"] = "tls";
-        stream["tlsSettings"] = std::move(tls);
+            add(tls, "allowInsecure", true);
+        add(stream, "security", "tls");
+        add(stream, "tlsSettings", std::move(tls));
     }
 }
 
@@ -297,37 +280,37 @@ void addTransport(Json& stream, const QString& network, const Params& params)
     const QString path = params.value(u"path"_s);
     const QString host = params.value(u"host"_s);
     if (network == u"ws"_s || network == u"httpupgrade"_s) {
-        Json settings = Json::object();
+        Json settings = objectWithRoom(2);
         if (!path.isEmpty())
-            settings["path"] = utf8(path);
+            add(settings, "path", utf8(path));
         if (!host.isEmpty())
-            settings["host"] = utf8(host);
-        stream[network == u"ws"_s ? "wsSettings" : "httpupgradeSettings"] = std::move(settings);
+            add(settings, "host", utf8(host));
+        add(stream, network == u"ws"_s ? "wsSettings" : "httpupgradeSettings", std::move(settings));
     } else if (network == u"grpc"_s) {
-        Json settings{{"serviceName", utf8(firstGiven(params, {u"serviceName"_s, u"service_name"_s}, path))}};
+        Json settings = object<2>("serviceName", utf8(firstGiven(params, {u"serviceName"_s, u"service_name"_s}, path)));
         if (const QString authority = params.value(u"authority"_s); !authority.isEmpty())
-            settings["authority"] = utf8(authority);
+            add(settings, "authority", utf8(authority));
         if (params.value(u"mode"_s) == u"multi"_s)
-            settings["multiMode"] = true;
-        stream["grpcSettings"] = std::move(settings);
+            add(settings, "multiMode", true);
+        add(stream, "grpcSettings", std::move(settings));
     } else if (network == u"xhttp"_s) {
-        Json settings{{"path", path.isEmpty() ? "/" : utf8(path)}};
+        Json settings = object<3>("path", path.isEmpty() ? "/" : utf8(path));
         if (!host.isEmpty())
-            settings["host"] = utf8(host);
+            add(settings, "host", utf8(host));
         if (const QString mode = params.value(u"mode"_s); !mode.isEmpty())
-            settings["mode"] = utf8(mode);
+            add(settings, "mode", utf8(mode));
         if (const QString extra = params.value(u"extra"_s); !extra.isEmpty()) {
-            if (auto object = jsonObject(extra))
-                settings["extra"] = std::move(*object);
+            if (auto extraObject = jsonObject(extra))
+                add(settings, "extra", std::move(*extraObject));
         }
-        stream["xhttpSettings"] = std::move(settings);
+        add(stream, "xhttpSettings", std::move(settings));
     } else if (network == u"raw"_s && params.value(u"headerType"_s) == u"http"_s) {
-        Json request = Json::object();
+        Json request = objectWithRoom(2);
         if (!path.isEmpty())
-            request["path"] = textList({path});
+            add(request, "path", single(utf8(path)));
         if (!host.isEmpty())
-            request["headers"] = Json{{"Host", textList({host})}};
-        stream["rawSettings"] = Json{{"header", Json{{"type", "http"}, {"request", std::move(request)}}}};
+            add(request, "headers", object("Host", single(utf8(host))));
+        add(stream, "rawSettings", object("header", object("type", "http", "request", std::move(request))));
     }
 }
 
@@ -403,6 +386,26 @@ QCoro::Task<void> pinGroup(HostGroup* group, XrayOutbound::Resolver* resolve)
 
 } // namespace
 
+const QString* XrayOutbound::Params::find(QStringView name) const
+{
+    for (auto it = m_items.crbegin(); it != m_items.crend(); ++it) {
+        if (it->first == name)
+            return &it->second;
+    }
+    return nullptr;
+}
+
+QString XrayOutbound::Params::value(QStringView name, const QString& fallback) const
+{
+    const QString* found = find(name);
+    return found ? *found : fallback;
+}
+
+void XrayOutbound::Params::insert(QString name, QString value)
+{
+    m_items.append({std::move(name), std::move(value)});
+}
+
 std::optional<Json> XrayOutbound::fromLink(const QString& rawLink, const QString& tag)
 {
     const QString link = trimWhiteSpace(rawLink);
@@ -423,7 +426,8 @@ std::optional<Json> XrayOutbound::fromLink(const QString& rawLink, const QString
 Json XrayOutbound::streamSettings(const Params& params, const QString& fallbackServerName)
 {
     const QString network = networkName(params);
-    Json stream{{"network", utf8(network)}};
+    // network, security and its settings, transport settings
+    Json stream = object<3>("network", utf8(network));
     addSecurity(stream, params, fallbackServerName);
     addTransport(stream, network, params);
     return stream;

@@ -5,9 +5,10 @@
 #include <optional>
 
 #include <QCoro/QCoroTask>
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <nlohmann/json.hpp>
 
@@ -19,8 +20,23 @@ namespace norv {
 class XrayOutbound {
 public:
     using Json = nlohmann::ordered_json;
-    // Query parameters by name; a name given twice keeps its last value.
-    using Params = QHash<QString, QString>;
+
+    // Link parameters in order; a name given twice reads as its last value.
+    // A handful per link, so a list beats a hash.
+    class Params {
+    public:
+        Params() = default;
+        explicit Params(QList<std::pair<QString, QString>> items) : m_items(std::move(items)) {}
+
+        const QString* find(QStringView name) const;
+        bool contains(QStringView name) const { return find(name) != nullptr; }
+        QString value(QStringView name, const QString& fallback = {}) const;
+        void insert(QString name, QString value);
+
+    private:
+        QList<std::pair<QString, QString>> m_items;
+    };
+
     // IPv4 addresses of a host, in the resolver's order; throws on failure.
     using Resolver = std::function<QCoro::Task<QStringList>(QString host, std::chrono::milliseconds limit)>;
 
