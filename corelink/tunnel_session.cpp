@@ -1,0 +1,325 @@
+#include "tunnel_session.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
+
+#include <QCoro/QCoroTimer>
+
+#include "control_client.h"
+#include "control_protocol.h"
+#include "dispatcher.h"
+#include "json_text.h"
+#include "process_state.h"
+#include "runtime_paths.h"
+#include "signal_wait.h"
+#include "tunnel_error.h"
+
+namespace corelink {
+
+Q_LOGGING_CATEGORY(lcSession, "norv.corelink.session")
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A local socket answers at once or not at all; the limits are generous
+// for a loaded machine.
+constexpr auto kAttachLimit = 1s;
+constexpr auto kLaunchLimit = 10s;
+constexpr auto kStartLimit = 30s;
+constexpr auto kStopLimit = 10s;
+constexpr auto kDisconnectingLimit = 15s;
+// A reload restarts the core and may roll back to the previous configuration.
+constexpr auto kMessageLimit = 120s;
+
+TunnelError releasedError()
+{
+    return TunnelError(QStringLiteral("The tunnel session was released"));
+}
+
+} // namespace
+
+TunnelSession::TunnelSession(ExtensionLocator locator, QObject* parent) : QObject(parent), m_locator(std::move(locator))
+{
+}
+
+TunnelSession::~TunnelSession() = default;
+
+VpnStatus TunnelSession::status() const
+{
+    if (!m_saved || !norv::tunnel::isValidIdentifier(m_identifier))
+        return VpnStatus::invalid;
+    if (isAttached()) {
+        const VpnStatus reported = m_client->snapshot().status;
+        // A freshly launched extension reports disconnected until it is told to start.
+        return m_launching && reported == VpnStatus::disconnected ? VpnStatus::connecting : reported;
+    }
+    return m_launching ? VpnStatus::connecting : VpnStatus::disconnected;
+}
+
+std::optional<QDateTime> TunnelSession::connectedDate() const
+{
+    if (status() != VpnStatus::connected)
+        return std::nullopt;
+    return m_client->snapshot().connectedDate;
+}
+
+qint64 TunnelSession::extensionPid() const
+{
+    return isAttached() ? m_client->extensionPid() : 0;
+}
+
+bool TunnelSession::isAttached() const
+{
+    return m_client && m_client->isOpen();
+}
+
+void TunnelSession::configure(const QString& identifier, bool saved, bool enabled)
+{
+    if (identifier != m_identifier && m_client) {
+        m_client->close();
+        m_client->deleteLater();
+        m_client = nullptr;
+    }
+    m_identifier = identifier;
+    m_saved = saved;
+    m_enabled = enabled;
+    schedulePublish();
+}
+
+QCoro::Task<void> TunnelSession::refresh()
+{
+    co_await attach(kAttachLimit);
+}
+
+QCoro::Task<bool> TunnelSession::attach(std::chrono::milliseconds limit)
+{
+    if (isAttached())
+        co_return true;
+    if (!m_saved || !norv::tunnel::isValidIdentifier(m_identifier))
+        co_return false;
+    QPointer<TunnelSession> self(this);
+    const QString identifier = m_identifier;
+    auto* client = new ControlClient(this);
+    const bool opened = co_await client->open(norv::tunnel::socketPath(identifier), identifier, limit);
+    if (!self)
+        co_return false;
+    if (!opened || identifier != m_identifier) {
+        client->deleteLater();
+        co_return false;
+    }
+    if (isAttached()) {
+        // Another attach won meanwhile.
+        client->close();
+        client->deleteLater();
+        co_return true;
+    }
+    if (m_client)
+        m_client->deleteLater();
+    m_client = client;
+    connect(client, &ControlClient::statusEvent, this, &TunnelSession::onSnapshot);
+    connect(client, &ControlClient::closed, this, [this, client] { onClosed(client); });
+    onSnapshot();
+    co_return true;
+}
+
+void TunnelSession::onSnapshot()
+{
+    if (m_client)
+        m_lastError = m_client->snapshot().lastError;
+    schedulePublish();
+}
+
+void TunnelSession::onClosed(ControlClient* client)
+{
+    if (client != m_client)
+        return;
+    const VpnStatus last = client->snapshot().status;
+    m_client = nullptr;
+    client->deleteLater();
+    if (last != VpnStatus::disconnected && last != VpnStatus::invalid)
+        m_lastError = QStringLiteral("The tunnel extension stopped unexpectedly");
+    schedulePublish();
+}
+
+void TunnelSession::schedulePublish()
+{
+    if (m_publishScheduled)
+        return;
+    m_publishScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_publishScheduled = false;
+            const VpnStatus current = status();
+            const auto date = connectedDate();
+            if (current == m_publishedStatus && date == m_publishedDate)
+                return;
+            m_publishedStatus = current;
+            m_publishedDate = date;
+            Q_EMIT statusChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> TunnelSession::startTunnel(Json options)
+{
+    if (!m_saved)
+        throw TunnelError(QStringLiteral("The VPN configuration is not saved"));
+    if (!norv::tunnel::isValidIdentifier(m_identifier))
+        throw TunnelError(QStringLiteral("The VPN configuration names no valid tunnel provider"));
+    if (!m_enabled)
+        throw TunnelError(QStringLiteral("The VPN configuration is disabled"));
+    if (m_launching)
+        throw TunnelError(QStringLiteral("The tunnel is already starting"));
+
+    QPointer<TunnelSession> self(this);
+    const QString identifier = m_identifier;
+    m_launching = true;
+    m_stopRequested = false;
+    schedulePublish();
+    const auto finishLaunch = qScopeGuard([self] {
+        if (self) {
+            self->m_launching = false;
+            self->schedulePublish();
+        }
+    });
+
+    bool attached = co_await attach(kAttachLimit);
+    if (!self)
+        throw releasedError();
+    if (attached && m_client->snapshot().status == VpnStatus::disconnecting) {
+        co_await waitWhileDisconnecting();
+        if (!self)
+            throw releasedError();
+        attached = isAttached();
+    }
+    if (attached && m_client->snapshot().status != VpnStatus::disconnected)
+        throw TunnelError(QStringLiteral("The tunnel is already running"));
+    if (!attached) {
+        try {
+            co_await launchExtension(identifier);
+        } catch (const TunnelError& error) {
+            if (self)
+                m_lastError = error.message();
+            throw;
+        }
+        if (!self)
+            throw releasedError();
+    }
+    if (m_stopRequested) {
+        toolkit::detach(requestStop());
+        co_return;
+    }
+    QPointer<ControlClient> client = m_client;
+    if (!client)
+        throw TunnelError(QStringLiteral("The tunnel extension closed the connection"));
+    Json arguments = Json::object();
+    arguments["options"] = std::move(options);
+    try {
+        co_await client->request(norv::tunnel::method::start, std::move(arguments), kStartLimit);
+    } catch (const TunnelError& error) {
+        if (self)
+            m_lastError = error.message();
+        throw;
+    }
+}
+
+QCoro::Task<void> TunnelSession::waitWhileDisconnecting()
+{
+    QPointer<TunnelSession> self(this);
+    while (self && isAttached() && m_client->snapshot().status == VpnStatus::disconnecting) {
+        const int fired = co_await firstSignal(m_client, kDisconnectingLimit, &ControlClient::statusEvent,
+                                               &ControlClient::closed);
+        if (fired < 0)
+            throw TunnelError(QStringLiteral("The previous tunnel does not finish stopping"));
+    }
+}
+
+QCoro::Task<void> TunnelSession::launchExtension(QString identifier)
+{
+    const auto program = m_locator.find();
+    if (!program)
+        throw TunnelError(QStringLiteral("The tunnel extension norv-tunnel is not installed"));
+
+    QProcess launcher;
+    launcher.setProgram(*program);
+    launcher.setArguments({QStringLiteral("--identifier"), identifier});
+    launcher.setWorkingDirectory(QDir::rootPath());
+    launcher.setStandardInputFile(QProcess::nullDevice());
+    launcher.setStandardOutputFile(QProcess::nullDevice());
+    launcher.setStandardErrorFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!launcher.startDetached(&pid))
+        throw TunnelError(QStringLiteral("Cannot start the tunnel extension: %1").arg(launcher.errorString()));
+    qCDebug(lcSession) << "started norv-tunnel" << pid << "for" << identifier;
+
+    QPointer<TunnelSession> self(this);
+    const auto deadline = std::chrono::steady_clock::now() + kLaunchLimit;
+    for (;;) {
+        const bool alive = norv::tunnel::isProcessRunning(pid);
+        if (co_await attach(kAttachLimit))
+            co_return;
+        if (!self)
+            throw releasedError();
+        // Another extension for the same identifier may have served us
+        // instead; only give up once ours is gone and nobody answers.
+        if (!alive)
+            throw TunnelError(QStringLiteral("The tunnel extension stopped right after it was started"));
+        if (std::chrono::steady_clock::now() > deadline)
+            throw TunnelError(QStringLiteral("The tunnel extension did not answer after it was started"));
+        co_await QCoro::sleepFor(50ms);
+        if (!self)
+            throw releasedError();
+    }
+}
+
+void TunnelSession::stopTunnel()
+{
+    if (m_launching)
+        m_stopRequested = true;
+    toolkit::detach(requestStop());
+}
+
+QCoro::Task<void> TunnelSession::requestStop()
+{
+    QPointer<TunnelSession> self(this);
+    if (!co_await attach(kAttachLimit) || !self)
+        co_return;
+    QPointer<ControlClient> client = m_client;
+    try {
+        co_await client->request(norv::tunnel::method::stop, Json::object(), kStopLimit);
+    } catch (const TunnelError& error) {
+        qCDebug(lcSession) << "stop:" << error.what();
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> TunnelSession::sendProviderMessage(QByteArray message)
+{
+    QPointer<TunnelSession> self(this);
+    const bool attached = co_await attach(kAttachLimit);
+    if (!self)
+        throw releasedError();
+    const VpnStatus current = status();
+    if (!attached || current == VpnStatus::invalid || current == VpnStatus::disconnected)
+        throw TunnelError(QStringLiteral("The tunnel is not running"));
+    QPointer<ControlClient> client = m_client;
+    Json arguments = Json::object();
+    arguments["data"] = message.toBase64().toStdString();
+    const Json reply = co_await client->request(norv::tunnel::method::message, std::move(arguments), kMessageLimit);
+    const auto data = norv::tunnel::textMember(reply, "data");
+    if (!data)
+        co_return std::nullopt;
+    co_return QByteArray::fromBase64(data->toLatin1());
+}
+
+QCoro::Task<std::optional<QString>> TunnelSession::fetchLastDisconnectError()
+{
+    co_return m_lastError;
+}
+
+} // namespace corelink

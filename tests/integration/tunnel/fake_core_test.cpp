@@ -1,0 +1,215 @@
+// The fake core: same command line and configuration as the real one, its
+// metrics listener, its probe proxies and its ways of failing.
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include "local_http_server.h"
+#include "test_support.h"
+#include "tunnel_test_environment.h"
+
+using testsupport::TunnelTestEnvironment;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+};
+
+QCoro::Task<Answer> get(QUrl url, int proxyPort = 0)
+{
+    QNetworkAccessManager network;
+    network.setProxy(proxyPort ? QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxyPort)
+                               : QNetworkProxy(QNetworkProxy::NoProxy));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(3000);
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    co_await reply.get();
+    co_return Answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+}
+
+// Sends CONNECT through the proxy, then one plain request inside the tunnel;
+// answers everything the proxy sent back.
+QByteArray connectThrough(int proxyPort, quint16 targetPort)
+{
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(proxyPort));
+    QByteArray received;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    socket.write("CONNECT 127.0.0.1:" + QByteArray::number(targetPort) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    testsupport::waitUntil([&] { return received.contains("\r\n\r\n") || socket.state() == QTcpSocket::UnconnectedState; });
+    if (received.startsWith("HTTP/1.1 200")) {
+        socket.write("GET /generate_204 HTTP/1.1\r\nHost: check\r\n\r\n");
+        testsupport::waitUntil([&] { return received.contains(" 204 "); });
+    }
+    return received;
+}
+
+class FakeCoreTest : public ::testing::Test {
+protected:
+    TunnelTestEnvironment environment;
+    QProcess core;
+    int metricsPort = testsupport::freeLoopbackPort();
+    int probePort = testsupport::freeLoopbackPort();
+
+    QString writeConfiguration(const Json& configuration)
+    {
+        const QString path = environment.root() + QStringLiteral("/config.json");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray::fromStdString(configuration.dump()));
+        return path;
+    }
+
+    Json configuration(const QStringList& servers)
+    {
+        return testsupport::coreConfiguration(servers, metricsPort, probePort);
+    }
+
+    // Starts the core and waits until its metrics listener answers.
+    void run(const Json& configuration)
+    {
+        core.setProcessChannelMode(QProcess::MergedChannels);
+        core.start(TunnelTestEnvironment::fakeCoreExecutable(),
+                   {QStringLiteral("run"), QStringLiteral("-c"), writeConfiguration(configuration)});
+        ASSERT_TRUE(core.waitForStarted());
+        testsupport::waitUntil([&] {
+            return core.state() != QProcess::Running || testsupport::runTask(get(metricsUrl())).status == 200;
+        });
+        ASSERT_EQ(core.state(), QProcess::Running) << core.readAll().toStdString();
+    }
+
+    QUrl metricsUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/debug/vars").arg(metricsPort)); }
+
+    // Runs the core to its end and answers its exit code and output.
+    std::pair<int, QString> runToEnd(const QStringList& arguments)
+    {
+        core.setProcessChannelMode(QProcess::MergedChannels);
+        core.start(TunnelTestEnvironment::fakeCoreExecutable(), arguments);
+        core.waitForFinished(10000);
+        return {core.exitCode(), QString::fromUtf8(core.readAll())};
+    }
+
+    void TearDown() override
+    {
+        if (core.state() != QProcess::NotRunning) {
+            core.kill();
+            core.waitForFinished();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(FakeCoreTest, MetricsCountersGrowAtTheConfiguredRate)
+{
+    environment.set("NORV_FAKE_CORE_RATE", "100000,300000");
+    run(configuration({QStringLiteral("10.0.0.1")}));
+    const auto first = Json::parse(testsupport::runTask(get(metricsUrl())).body.toStdString());
+    QThread::msleep(300);
+    const auto second = Json::parse(testsupport::runTask(get(metricsUrl())).body.toStdString());
+    const auto& before = first["stats"]["inbound"]["tun-in"];
+    const auto& after = second["stats"]["inbound"]["tun-in"];
+    EXPECT_GT(after["uplink"].get<qint64>(), before["uplink"].get<qint64>());
+    EXPECT_GE(after["uplink"].get<qint64>() - before["uplink"].get<qint64>(), 25000);
+    EXPECT_NEAR(after["downlink"].get<double>(), 3.0 * after["uplink"].get<double>(), 3.0);
+    EXPECT_EQ(testsupport::runTask(get(QUrl(QStringLiteral("http://127.0.0.1:%1/other").arg(metricsPort)))).status,
+              404);
+}
+
+TEST_F(FakeCoreTest, ProbeProxiesReachTheTargetOnlyThroughLiveServers)
+{
+    testsupport::LocalHttpServer target;
+    QTemporaryDir deadList;
+    const QString deadFile = deadList.filePath(QStringLiteral("dead"));
+    environment.set("NORV_FAKE_CORE_DEAD", "10.0.0.2");
+    environment.set("NORV_FAKE_CORE_DEAD_FILE", deadFile.toUtf8());
+    Json config = configuration({QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")});
+    config["inbounds"][2]["port"] = testsupport::freeLoopbackPort();
+    const int secondProbe = config["inbounds"][2]["port"];
+    run(config);
+
+    const QUrl check(QStringLiteral("http://127.0.0.1:%1/generate_204").arg(target.port()));
+    EXPECT_EQ(testsupport::runTask(get(check, probePort)).status, 204);
+    EXPECT_EQ(target.lastRequestLine(), "GET /generate_204 HTTP/1.1");
+    EXPECT_TRUE(connectThrough(probePort, target.port()).contains("HTTP/1.1 204"));
+
+    EXPECT_EQ(testsupport::runTask(get(check, secondProbe)).status, 502);
+    EXPECT_TRUE(connectThrough(secondProbe, target.port()).startsWith("HTTP/1.1 502"));
+
+    // The list in the file is read again for every request.
+    QFile list(deadFile);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("10.0.0.1\n");
+    list.close();
+    EXPECT_EQ(testsupport::runTask(get(check, probePort)).status, 502);
+    EXPECT_EQ(target.requests(), 2);
+}
+
+TEST_F(FakeCoreTest, LogsToTheConfiguredErrorLogOrElseToStandardOutput)
+{
+    environment.set("NORV_FAKE_CORE_LOG_LINES", "2");
+    Json config = configuration({QStringLiteral("10.0.0.1")});
+    run(config);
+    testsupport::waitUntil([&] { return core.bytesAvailable() > 0; });
+    const QString printed = QString::fromUtf8(core.readAll());
+    EXPECT_TRUE(printed.contains(QStringLiteral("[Warning] core: Xray 0.0.0-fake started"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("[Info] fake core: line 2")));
+    TearDown();
+
+    const QString logFile = environment.root() + QStringLiteral("/xray-error.log");
+    config["log"]["error"] = logFile.toStdString();
+    run(config);
+    QFile log(logFile);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return log.size() > 0; }));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("[Warning] core: Xray 0.0.0-fake started"));
+    EXPECT_FALSE(core.readAll().contains("[Warning]"));
+}
+
+TEST_F(FakeCoreTest, FailsOnRequestWithAnErrorLine)
+{
+    environment.set("NORV_FAKE_CORE_FAIL_AFTER_MS", "200");
+    run(configuration({QStringLiteral("10.0.0.1")}));
+    ASSERT_TRUE(core.waitForFinished(5000));
+    EXPECT_EQ(core.exitCode(), 1);
+    EXPECT_TRUE(core.readAll().contains("[Error] fake core: simulated failure"));
+}
+
+TEST_F(FakeCoreTest, RejectsConfigurationsLikeTheRealCore)
+{
+    Json unknown = configuration({QStringLiteral("10.0.0.1")});
+    unknown["outbounds"][0]["protocol"] = "tuic";
+    const QString path = writeConfiguration(unknown);
+    const auto [code, output] = runToEnd({QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-c"), path});
+    EXPECT_EQ(code, 23);
+    EXPECT_TRUE(output.contains(QStringLiteral("Failed to start")) && output.contains(QStringLiteral("tuic")))
+        << output.toStdString();
+
+    writeConfiguration(configuration({QStringLiteral("10.0.0.1")}));
+    EXPECT_EQ(runToEnd({QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-c"), path}).first, 0);
+
+    const auto missing = runToEnd({QStringLiteral("run"), QStringLiteral("-c"), path + QStringLiteral(".none")});
+    EXPECT_EQ(missing.first, 23);
+}
+
+TEST_F(FakeCoreTest, FailsToStartWhenItsPortIsTaken)
+{
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, static_cast<quint16>(metricsPort)));
+    const QString path = writeConfiguration(configuration({QStringLiteral("10.0.0.1")}));
+    const auto [code, output] = runToEnd({QStringLiteral("run"), QStringLiteral("-c"), path});
+    EXPECT_EQ(code, 23);
+    EXPECT_TRUE(output.contains(QString::number(metricsPort))) << output.toStdString();
+}

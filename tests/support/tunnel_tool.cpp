@@ -1,0 +1,103 @@
+// tunnel_tool: drives the VPN-manager layer from a second process, as a
+// restarted app would.
+//   tunnel_tool save <description> <provider id>   saves a new configuration, prints its id
+//   tunnel_tool list                               prints the saved configurations with their status
+//   tunnel_tool hello <socket path>                greets an extension, prints its answer or "refused"
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include "control_frame.h"
+#include "dispatcher.h"
+#include "tunnel_error.h"
+#include "tunnel_manager.h"
+#include "tunnel_session.h"
+
+using namespace corelink;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+void print(const Json& value)
+{
+    std::printf("%s\n", value.dump().c_str());
+    std::fflush(stdout);
+}
+
+QCoro::Task<int> save(QString description, QString provider)
+{
+    auto manager = TunnelManager::create();
+    manager->setLocalizedDescription(description);
+    manager->setEnabled(true);
+    manager->setProtocolConfiguration(TunnelProtocol{provider, QStringLiteral("Norv VPN"), std::nullopt});
+    co_await manager->saveToPreferences();
+    print(manager->configurationId().toStdString());
+    co_return 0;
+}
+
+QCoro::Task<int> list()
+{
+    Json entries = Json::array();
+    for (const auto& manager : co_await TunnelManager::loadAllFromPreferences()) {
+        const auto date = manager->connection()->connectedDate();
+        entries.push_back({
+            {"id", manager->configurationId().toStdString()},
+            {"description", manager->localizedDescription().toStdString()},
+            {"provider", manager->protocolConfiguration()->providerBundleIdentifier.toStdString()},
+            {"enabled", manager->isEnabled()},
+            {"status", static_cast<int>(manager->connection()->status())},
+            {"connectedDate", date ? Json(date->toMSecsSinceEpoch()) : Json(nullptr)},
+        });
+    }
+    print(entries);
+    co_return 0;
+}
+
+int hello(const QString& path)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(2000)) {
+        print("unreachable");
+        return 1;
+    }
+    socket.write(norv::tunnel::encodeFrame({{"id", 1}, {"method", "hello"}}));
+    norv::tunnel::FrameReader reader;
+    while (socket.waitForReadyRead(2000)) {
+        reader.append(socket.readAll());
+        if (const auto message = reader.next()) {
+            print(*message);
+            return 0;
+        }
+    }
+    print("refused");
+    return 1;
+}
+
+QCoro::Task<void> run(QStringList arguments)
+{
+    int code = 2;
+    try {
+        if (arguments.value(0) == QLatin1String("save") && arguments.size() == 3)
+            code = co_await save(arguments[1], arguments[2]);
+        else if (arguments.value(0) == QLatin1String("list"))
+            code = co_await list();
+        else if (arguments.value(0) == QLatin1String("hello") && arguments.size() == 2)
+            code = hello(arguments[1]);
+    } catch (const TunnelError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        code = 1;
+    }
+    QCoreApplication::exit(code);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QTimer::singleShot(0, &application, [] { toolkit::detach(run(QCoreApplication::arguments().mid(1))); });
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QCoro/QCoroTask>
+
+namespace norv::tunnel {
+
+Q_DECLARE_LOGGING_CATEGORY(lcExtension)
+
+// Starts a task nobody awaits; an exception escaping it is logged, never
+// allowed to end the extension while it carries traffic.
+void runInBackground(QCoro::Task<void> task);
+
+} // namespace norv::tunnel

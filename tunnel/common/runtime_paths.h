@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace norv::tunnel {
+
+// Identifiers name files, so only reverse-DNS style names are accepted:
+// letters, digits, '.', '-', '_', no leading dot, at most 200 characters.
+bool isValidIdentifier(const QString& identifier);
+
+// $XDG_RUNTIME_DIR/norv-vpn (the per-user runtime directory when unset).
+QString runtimeDirectory();
+
+// Files of the extension serving `identifier`, all inside runtimeDirectory().
+QString socketPath(const QString& identifier);
+QString lockPath(const QString& identifier);
+QString coreConfigPath(const QString& identifier);
+
+// $XDG_CONFIG_HOME/norv-vpn
+QString configDirectory();
+
+} // namespace norv::tunnel

@@ -1,0 +1,140 @@
+#include "core_process.h"
+
+#include <csignal>
+#include <stdexcept>
+
+#include <sys/prctl.h>
+
+#include <QFile>
+
+#include <QCoro/QCoroProcess>
+
+namespace norv::tunnel {
+
+using namespace std::chrono_literals;
+
+CoreProcess::CoreProcess(CoreLog& log, QObject* parent) : QObject(parent), m_log(log)
+{
+    m_errorLogPoll.setInterval(250ms);
+    connect(&m_errorLogPoll, &QTimer::timeout, this, &CoreProcess::readErrorLog);
+}
+
+CoreProcess::~CoreProcess()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_stopping = true;
+        m_process->kill();
+        m_process->waitForFinished(2000);
+    }
+}
+
+bool CoreProcess::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+QCoro::Task<void> CoreProcess::start(QString program, QString configFile, std::optional<QString> errorLogFile)
+{
+    // The previous run's process is finished; it was kept until now because
+    // deleting it from its own signal would strand whoever awaits it.
+    if (m_process)
+        m_process->deleteLater();
+    auto* process = new QProcess(this);
+    m_process = process;
+    m_stopping = false;
+    m_exitNote.clear();
+    m_runMark = m_log.mark();
+    m_output = {};
+    m_errorLog = {};
+    m_errorLogFile = std::move(errorLogFile);
+    m_errorLogOffset = m_errorLogFile ? QFile(*m_errorLogFile).size() : 0;
+
+    process->setProgram(program);
+    process->setArguments({QStringLiteral("run"), QStringLiteral("-c"), configFile});
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    // The core must not outlive the extension, whatever ends the extension.
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    connect(process, &QProcess::readyReadStandardOutput, this, &CoreProcess::readOutput);
+    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
+        if (process == m_process)
+            onFinished(code, status);
+    });
+
+    const bool started = co_await qCoro(process).start(QIODevice::ReadOnly, 10s);
+    if (!started) {
+        const QString reason = process->errorString();
+        throw std::runtime_error(QStringLiteral("The proxy core %1 cannot be started: %2")
+                                     .arg(program, reason)
+                                     .toStdString());
+    }
+    if (m_errorLogFile)
+        m_errorLogPoll.start();
+}
+
+QCoro::Task<void> CoreProcess::stop(std::chrono::milliseconds grace)
+{
+    QPointer<QProcess> process = m_process;
+    if (!process || process->state() == QProcess::NotRunning)
+        co_return;
+    m_stopping = true;
+    process->terminate();
+    if (!co_await qCoro(process.data()).waitForFinished(grace) && process) {
+        process->kill();
+        if (process)
+            co_await qCoro(process.data()).waitForFinished(grace);
+    }
+}
+
+QString CoreProcess::failureText() const
+{
+    if (const auto text = coreFailureText(m_log.linesSince(m_runMark)))
+        return *text;
+    return m_exitNote.isEmpty() ? QStringLiteral("The proxy core stopped") : m_exitNote;
+}
+
+void CoreProcess::readOutput()
+{
+    if (m_process)
+        appendLines(m_output.feed(m_process->readAllStandardOutput()));
+}
+
+void CoreProcess::readErrorLog()
+{
+    if (!m_errorLogFile)
+        return;
+    QFile file(*m_errorLogFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // A core that truncates its log on start begins again from the top.
+    if (file.size() < m_errorLogOffset)
+        m_errorLogOffset = 0;
+    if (!file.seek(m_errorLogOffset))
+        return;
+    const QByteArray added = file.read(1024 * 1024);
+    m_errorLogOffset += added.size();
+    appendLines(m_errorLog.feed(added));
+}
+
+void CoreProcess::appendLines(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        m_log.append(line);
+}
+
+void CoreProcess::onFinished(int exitCode, QProcess::ExitStatus status)
+{
+    m_errorLogPoll.stop();
+    readOutput();
+    readErrorLog();
+    for (LineSplitter* splitter : {&m_output, &m_errorLog})
+        if (const auto rest = splitter->flush())
+            m_log.append(*rest);
+    m_exitNote = status == QProcess::CrashExit
+        ? QStringLiteral("The proxy core crashed")
+        : QStringLiteral("The proxy core stopped with exit code %1").arg(exitCode);
+    if (!m_stopping)
+        Q_EMIT exitedUnexpectedly();
+}
+
+} // namespace norv::tunnel

@@ -1,0 +1,147 @@
+// norv-tunnel: the tunnel extension. Started detached by the app, it serves
+// the control socket for its identifier, runs the proxy core and exits when
+// the tunnel is down.
+#include <csignal>
+#include <cstdio>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include "capability_inheritance.h"
+#include "control_protocol.h"
+#include "core_command.h"
+#include "instance_lock.h"
+#include "private_file.h"
+#include "runtime_paths.h"
+#include "tunnel_extension.h"
+
+using namespace norv::tunnel;
+
+namespace {
+
+enum ExitCode { ok = 0, failure = 1, usage = 2, alreadyRunning = 3 };
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int number)
+{
+    const char byte = static_cast<char>(number);
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void printError(const QString& message)
+{
+    std::fprintf(stderr, "norv-tunnel: %s\n", qPrintable(message));
+}
+
+bool anotherInstanceAnswers(const QString& identifier)
+{
+    QLocalSocket probe;
+    probe.connectToServer(socketPath(identifier));
+    return probe.waitForConnected(200);
+}
+
+// Takes the instance lock. An extension that holds it while still serving
+// wins; one that holds it while winding down is waited for.
+int takeInstanceLock(InstanceLock& lock, const QString& identifier)
+{
+    QDeadlineTimer deadline(5000);
+    while (!lock.tryLock()) {
+        if (anotherInstanceAnswers(identifier))
+            return alreadyRunning;
+        if (deadline.hasExpired())
+            return failure;
+        QThread::msleep(100);
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    ::umask(077);
+    ::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(kExecutableName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NORV_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Norv VPN tunnel extension"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption identify(QStringLiteral("identify"), QStringLiteral("Print the identifier and exit."));
+    const QCommandLineOption identifierOption(QStringLiteral("identifier"),
+                                              QStringLiteral("Serve this identifier."), QStringLiteral("id"));
+    const QCommandLineOption coreOption(QStringLiteral("core"), QStringLiteral("The proxy core program."),
+                                        QStringLiteral("command"));
+    parser.addOptions({identify, identifierOption, coreOption});
+    parser.process(application);
+
+    QString identifier = parser.value(identifierOption);
+    if (identifier.isEmpty())
+        identifier = qEnvironmentVariable("NORV_TUNNEL_IDENTIFIER", QString::fromLatin1(kDefaultIdentifier));
+    if (!isValidIdentifier(identifier)) {
+        printError(QStringLiteral("invalid identifier"));
+        return usage;
+    }
+    if (parser.isSet(identify)) {
+        std::printf("%s\n", qPrintable(identifier));
+        return ok;
+    }
+
+    // Own session: the tunnel outlives the app and its terminal.
+    ::setsid();
+    passNetAdminToChildren();
+
+    try {
+        ensurePrivateDirectory(runtimeDirectory());
+    } catch (const FileError& error) {
+        printError(QString::fromUtf8(error.what()));
+        return failure;
+    }
+    InstanceLock lock(lockPath(identifier));
+    if (const int taken = takeInstanceLock(lock, identifier); taken != ok) {
+        printError(taken == alreadyRunning ? QStringLiteral("already running for %1").arg(identifier)
+                                           : QStringLiteral("cannot take the instance lock"));
+        return taken;
+    }
+
+    ExtensionSettings settings;
+    settings.identifier = identifier;
+    settings.core = CoreCommand::fromSettings(parser.value(coreOption));
+    TunnelExtension extension(settings);
+    QObject::connect(&extension, &TunnelExtension::finished, &application, &QCoreApplication::quit);
+    try {
+        extension.listen();
+    } catch (const std::exception& error) {
+        printError(QString::fromUtf8(error.what()));
+        return failure;
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return failure;
+    QSocketNotifier signals(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signals, &QSocketNotifier::activated, &extension, [&extension] {
+        char byte = 0;
+        [[maybe_unused]] const auto count = ::read(signalPipe[0], &byte, 1);
+        extension.shutdown();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int number : {SIGTERM, SIGINT})
+        ::sigaction(number, &action, nullptr);
+    ::signal(SIGHUP, SIG_IGN);
+
+    return QCoreApplication::exec();
+}

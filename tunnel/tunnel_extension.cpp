@@ -1,0 +1,439 @@
+#include "tunnel_extension.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+
+#include <QCoro/QCoroTimer>
+
+#include "background_task.h"
+#include "json_text.h"
+#include "peer_credentials.h"
+#include "private_file.h"
+#include "runtime_paths.h"
+
+namespace norv::tunnel {
+
+Q_LOGGING_CATEGORY(lcExtension, "norv.tunnel")
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char kReloadPrefix[] = "reload\n";
+constexpr auto kFlushLimit = 1s;
+
+std::optional<nlohmann::ordered_json> parseObject(const QByteArray& text)
+{
+    auto parsed = nlohmann::ordered_json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    if (!parsed.is_object())
+        return std::nullopt;
+    return parsed;
+}
+
+// Where the core appends its own error log, when the configuration says.
+std::optional<QString> errorLogFile(const nlohmann::ordered_json& configuration)
+{
+    const auto log = configuration.find("log");
+    if (log == configuration.end())
+        return std::nullopt;
+    const auto path = textMember(*log, "error");
+    if (!path || !QDir::isAbsolutePath(*path))
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+TunnelExtension::TunnelExtension(ExtensionSettings settings, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings)), m_core(m_log)
+{
+    connect(&m_server, &QLocalServer::newConnection, this, &TunnelExtension::acceptConnections);
+    connect(&m_core, &CoreProcess::exitedUnexpectedly, this, &TunnelExtension::onCoreExited);
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(m_settings.idleLimit);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        if (m_status == wire::disconnected && !m_queueRunning)
+            finish();
+    });
+}
+
+TunnelExtension::~TunnelExtension()
+{
+    if (!m_finishing) {
+        m_server.close();
+        QFile::remove(socketPath(m_settings.identifier));
+        QFile::remove(coreConfigPath(m_settings.identifier));
+    }
+}
+
+void TunnelExtension::listen()
+{
+    const QString path = socketPath(m_settings.identifier);
+    try {
+        ensurePrivateDirectory(runtimeDirectory());
+    } catch (const FileError& error) {
+        throw std::runtime_error(error.what());
+    }
+    // Whoever held this socket is gone: we hold the instance lock.
+    QFile::remove(path);
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server.listen(path))
+        throw std::runtime_error(QStringLiteral("Cannot listen on %1: %2").arg(path, m_server.errorString()).toStdString());
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    m_idleTimer.start();
+    qCInfo(lcExtension) << "listening on" << path;
+}
+
+void TunnelExtension::shutdown()
+{
+    if (m_status == wire::disconnected) {
+        if (!m_queueRunning)
+            finish();
+        return;
+    }
+    ++m_generation;
+    enqueue([this] { return stop(std::nullopt); });
+}
+
+void TunnelExtension::acceptConnections()
+{
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        if (!isSameUserPeer(socket->socketDescriptor())) {
+            qCWarning(lcExtension) << "refused a connection from another user";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto* connection = new ControlConnection(
+            socket, [this](ControlConnection* from, const Json& request) { handleRequest(from, request); }, this);
+        m_connections.append(connection);
+        connect(connection, &ControlConnection::closed, this, [this, connection] {
+            m_connections.removeAll(connection);
+            connection->deleteLater();
+        });
+    }
+}
+
+void TunnelExtension::handleRequest(ControlConnection* connection, const Json& request)
+{
+    const auto idMember = request.find("id");
+    if (idMember == request.end() || !idMember->is_number_integer())
+        return;
+    const qint64 id = idMember->get<qint64>();
+    const QString method = textMember(request, "method").value_or(QString());
+    QPointer<ControlConnection> peer(connection);
+
+    if (method == QLatin1String(method::hello)) {
+        connection->subscribe();
+        Json hello = {{"identifier", toStd(m_settings.identifier)}, {"pid", QCoreApplication::applicationPid()}};
+        hello.update(statusJson());
+        connection->reply(id, hello);
+    } else if (method == QLatin1String(method::start)) {
+        Json options = request.value("options", Json::object());
+        enqueue([this, peer, id, options] { return start(peer, id, options); });
+    } else if (method == QLatin1String(method::stop)) {
+        connection->reply(id, nullptr);
+        // Cut short whatever waits before the stop in the queue.
+        ++m_generation;
+        enqueue([this] { return stop(std::nullopt); });
+    } else if (method == QLatin1String(method::message)) {
+        const auto data = textMember(request, "data");
+        const auto decoded = QByteArray::fromBase64Encoding(data.value_or(QString()).toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!data || !decoded)
+            connection->replyError(id, QStringLiteral("The message is not Base64 data"));
+        else
+            handleProviderMessage(peer, id, *decoded);
+    } else {
+        connection->replyError(id, QStringLiteral("Unknown request \"%1\"").arg(method.left(64)));
+    }
+}
+
+void TunnelExtension::handleProviderMessage(QPointer<ControlConnection> connection, qint64 id,
+                                            const QByteArray& message)
+{
+    const auto replyData = [](const QByteArray& data) { return Json{{"data", data.toBase64().toStdString()}}; };
+    if (message == "log") {
+        connection->reply(id, replyData(m_log.text().toUtf8()));
+    } else if (message.startsWith(kReloadPrefix)) {
+        const QByteArray configuration = message.mid(qstrlen(kReloadPrefix));
+        enqueue([this, connection, id, configuration, replyData]() -> QCoro::Task<void> {
+            const QString error = co_await reload(configuration);
+            if (connection)
+                connection->reply(id, replyData(error.toUtf8()));
+        });
+    } else {
+        connection->reply(id, {{"data", nullptr}});
+    }
+}
+
+nlohmann::ordered_json TunnelExtension::statusJson() const
+{
+    return {
+        {"status", m_status},
+        {"connectedDate", m_connectedDate ? Json(m_connectedDate->toMSecsSinceEpoch()) : Json(nullptr)},
+        {"lastError", textOrNull(m_lastError)},
+    };
+}
+
+void TunnelExtension::setStatus(int status)
+{
+    m_status = status;
+    if (status != wire::connected)
+        m_connectedDate.reset();
+    broadcastStatus();
+}
+
+void TunnelExtension::broadcastStatus()
+{
+    Json event = {{"event", "status"}};
+    event.update(statusJson());
+    for (const auto& connection : std::as_const(m_connections))
+        if (connection && connection->isSubscribed())
+            connection->send(event);
+}
+
+void TunnelExtension::enqueue(Operation operation)
+{
+    m_queue.push_back(std::move(operation));
+    if (!m_queueRunning)
+        runInBackground(runQueue());
+}
+
+QCoro::Task<void> TunnelExtension::runQueue()
+{
+    m_queueRunning = true;
+    while (!m_queue.empty()) {
+        Operation operation = std::move(m_queue.front());
+        m_queue.pop_front();
+        try {
+            co_await operation();
+        } catch (const std::exception& error) {
+            qCWarning(lcExtension) << "operation failed:" << error.what();
+        }
+    }
+    m_queueRunning = false;
+}
+
+QCoro::Task<void> TunnelExtension::start(QPointer<ControlConnection> connection, qint64 id, Json options)
+{
+    if (m_finishing) {
+        if (connection)
+            connection->replyError(id, QStringLiteral("The tunnel extension is shutting down"));
+        co_return;
+    }
+    if (m_status != wire::disconnected) {
+        if (connection)
+            connection->replyError(id, QStringLiteral("The tunnel is already running"));
+        co_return;
+    }
+    const auto text = textMember(options, "configJson");
+    if (!text) {
+        failStart(connection, id, QStringLiteral("The start options carry no configuration (configJson)"));
+        co_return;
+    }
+    const QByteArray configuration = text->toUtf8();
+    if (!parseObject(configuration)) {
+        failStart(connection, id, QStringLiteral("The configuration is not a JSON object"));
+        co_return;
+    }
+    const auto program = m_settings.core.resolve();
+    if (!program) {
+        failStart(connection, id, m_settings.core.notInstalledMessage());
+        co_return;
+    }
+
+    m_idleTimer.stop();
+    const quint64 generation = ++m_generation;
+    m_lastError.reset();
+    setStatus(wire::connecting);
+    try {
+        co_await runCore(*program, configuration);
+    } catch (const std::exception& error) {
+        if (generation == m_generation)
+            failStart(connection, id, QString::fromUtf8(error.what()));
+        else if (connection)
+            connection->reply(id, nullptr);
+        co_return;
+    }
+    if (connection)
+        connection->reply(id, nullptr);
+    if (generation == m_generation)
+        runInBackground(watchUntilConnected(generation));
+}
+
+void TunnelExtension::failStart(const QPointer<ControlConnection>& connection, qint64 id, const QString& message)
+{
+    qCWarning(lcExtension).noquote() << "start failed:" << message;
+    if (connection)
+        connection->replyError(id, message);
+    m_lastError = message;
+    setStatus(wire::disconnected);
+    finish();
+}
+
+QCoro::Task<void> TunnelExtension::watchUntilConnected(quint64 generation)
+{
+    const bool answering = co_await coreAnswers(generation);
+    if (generation != m_generation || m_status != wire::connecting)
+        co_return;
+    if (answering) {
+        markConnected();
+        co_return;
+    }
+    // A core that exited is handled by onCoreExited; this one runs but is deaf.
+    ++m_generation;
+    const QString failure = notAnsweringText();
+    enqueue([this, failure] { return stop(failure); });
+}
+
+void TunnelExtension::markConnected()
+{
+    m_connectedDate = QDateTime::currentDateTimeUtc();
+    setStatus(wire::connected);
+}
+
+QString TunnelExtension::notAnsweringText() const
+{
+    const auto url = metricsUrl(m_parsedConfiguration);
+    return QStringLiteral("The proxy core does not answer on its metrics listener %1")
+        .arg(url ? url->authority() : QString());
+}
+
+QCoro::Task<bool> TunnelExtension::coreAnswers(quint64 generation)
+{
+    const auto keepWaiting = [this, generation] { return generation == m_generation && m_core.isRunning(); };
+    if (const auto url = metricsUrl(m_parsedConfiguration))
+        co_return co_await m_metrics.waitUntilAnswering(*url, m_settings.answerLimit, keepWaiting);
+    // Without a metrics listener, a core that survives its first moments runs.
+    co_await QCoro::sleepFor(500ms);
+    co_return keepWaiting();
+}
+
+QCoro::Task<void> TunnelExtension::runCore(const QString& program, const QByteArray& configuration)
+{
+    const QString file = coreConfigPath(m_settings.identifier);
+    try {
+        writePrivateFile(file, configuration);
+    } catch (const FileError& error) {
+        throw std::runtime_error(error.what());
+    }
+    m_configuration = configuration;
+    m_parsedConfiguration = parseObject(configuration).value_or(Json::object());
+    co_await m_core.start(program, file, errorLogFile(m_parsedConfiguration));
+}
+
+QCoro::Task<void> TunnelExtension::stop(std::optional<QString> failure)
+{
+    if (m_status == wire::disconnected) {
+        if (!m_finishing)
+            finish();
+        co_return;
+    }
+    ++m_generation;
+    // A failure goes straight to disconnected, so that watchers see the drop
+    // from an active state and ask for the error.
+    if (!failure)
+        setStatus(wire::disconnecting);
+    co_await m_core.stop(m_settings.stopGrace);
+    m_lastError = failure;
+    setStatus(wire::disconnected);
+    finish();
+}
+
+QCoro::Task<QString> TunnelExtension::reload(QByteArray configuration)
+{
+    if (m_finishing || (m_status != wire::connected && m_status != wire::connecting))
+        co_return QStringLiteral("The tunnel is not running");
+    if (!parseObject(configuration))
+        co_return QStringLiteral("The new configuration is not a JSON object");
+    const auto program = m_settings.core.resolve();
+    if (!program)
+        co_return m_settings.core.notInstalledMessage();
+
+    m_reloading = true;
+    const auto done = qScopeGuard([this] { m_reloading = false; });
+    const quint64 generation = ++m_generation;
+    const QByteArray previous = m_configuration;
+
+    if (co_await restartCore(*program, configuration, generation)) {
+        if (m_status == wire::connecting)
+            markConnected();
+        co_return QString();
+    }
+    if (generation != m_generation)
+        co_return QStringLiteral("The tunnel was stopped during the reload");
+    const QString failure = m_reloadFailure;
+    qCWarning(lcExtension).noquote() << "reload failed, going back to the previous configuration:" << failure;
+    if (co_await restartCore(*program, previous, generation)) {
+        if (m_status == wire::connecting)
+            markConnected();
+        co_return failure;
+    }
+    if (generation != m_generation)
+        co_return failure;
+    // Neither the new nor the previous configuration runs: the tunnel is down.
+    ++m_generation;
+    m_lastError = m_reloadFailure;
+    setStatus(wire::disconnected);
+    finish();
+    co_return failure;
+}
+
+QCoro::Task<bool> TunnelExtension::restartCore(QString program, QByteArray configuration, quint64 generation)
+{
+    co_await m_core.stop(m_settings.stopGrace);
+    if (generation != m_generation)
+        co_return false;
+    try {
+        co_await runCore(program, configuration);
+    } catch (const std::exception& error) {
+        m_reloadFailure = QString::fromUtf8(error.what());
+        co_return false;
+    }
+    if (co_await coreAnswers(generation))
+        co_return true;
+    m_reloadFailure = m_core.isRunning() ? notAnsweringText() : m_core.failureText();
+    co_await m_core.stop(m_settings.stopGrace);
+    co_return false;
+}
+
+void TunnelExtension::onCoreExited()
+{
+    if (m_reloading || m_status == wire::disconnected || m_status == wire::disconnecting)
+        return;
+    ++m_generation;
+    m_lastError = m_core.failureText();
+    qCWarning(lcExtension).noquote() << "the core stopped:" << *m_lastError;
+    setStatus(wire::disconnected);
+    finish();
+}
+
+void TunnelExtension::finish()
+{
+    if (m_finishing)
+        return;
+    m_finishing = true;
+    m_idleTimer.stop();
+    m_server.close();
+    QFile::remove(socketPath(m_settings.identifier));
+    // The configuration holds server credentials; it lives only while used.
+    QFile::remove(coreConfigPath(m_settings.identifier));
+    runInBackground(closeConnections());
+}
+
+QCoro::Task<void> TunnelExtension::closeConnections()
+{
+    // Let the last replies and events reach the apps before the exit.
+    const auto connections = m_connections;
+    for (const auto& connection : connections)
+        if (connection)
+            co_await connection->flush(kFlushLimit);
+    QMetaObject::invokeMethod(this, &TunnelExtension::finished, Qt::QueuedConnection);
+}
+
+} // namespace norv::tunnel

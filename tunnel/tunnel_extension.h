@@ -1,0 +1,107 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QLocalServer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QCoro/QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include "control_connection.h"
+#include "control_protocol.h"
+#include "core_command.h"
+#include "core_log.h"
+#include "core_process.h"
+#include "metrics_probe.h"
+
+namespace norv::tunnel {
+
+struct ExtensionSettings {
+    QString identifier = QString::fromLatin1(kDefaultIdentifier);
+    CoreCommand core;
+    // Launched but never told to start: give up after this.
+    std::chrono::milliseconds idleLimit = std::chrono::seconds(30);
+    // How long a started core has to open its metrics listener.
+    std::chrono::milliseconds answerLimit = std::chrono::seconds(20);
+    std::chrono::milliseconds stopGrace = std::chrono::seconds(5);
+};
+
+// The tunnel extension: serves the control socket, runs the core, reports
+// the connection status, and ends itself once the tunnel is down.
+//
+// Start, stop and reload run one after another; a stop also cancels the
+// waits of whatever runs before it (the generation count).
+class TunnelExtension : public QObject {
+    Q_OBJECT
+public:
+    explicit TunnelExtension(ExtensionSettings settings, QObject* parent = nullptr);
+    ~TunnelExtension() override;
+
+    // Listens on the control socket, replacing a stale one. The caller holds
+    // the instance lock. Throws std::runtime_error.
+    void listen();
+    // Stops a running tunnel, then finishes.
+    void shutdown();
+
+Q_SIGNALS:
+    // Done: the socket is gone and the core is stopped; time to exit.
+    void finished();
+
+private:
+    using Json = nlohmann::ordered_json;
+    using Operation = std::function<QCoro::Task<void>()>;
+
+    void acceptConnections();
+    void handleRequest(ControlConnection* connection, const Json& request);
+    void handleProviderMessage(QPointer<ControlConnection> connection, qint64 id, const QByteArray& message);
+    Json statusJson() const;
+    void setStatus(int status);
+    void broadcastStatus();
+
+    void enqueue(Operation operation);
+    QCoro::Task<void> runQueue();
+
+    QCoro::Task<void> start(QPointer<ControlConnection> connection, qint64 id, Json options);
+    void failStart(const QPointer<ControlConnection>& connection, qint64 id, const QString& message);
+    QCoro::Task<void> stop(std::optional<QString> failure);
+    QCoro::Task<QString> reload(QByteArray configuration);
+    QCoro::Task<bool> restartCore(QString program, QByteArray configuration, quint64 generation);
+    QCoro::Task<void> runCore(const QString& program, const QByteArray& configuration);
+    QCoro::Task<bool> coreAnswers(quint64 generation);
+    QCoro::Task<void> watchUntilConnected(quint64 generation);
+    QString notAnsweringText() const;
+    void onCoreExited();
+    void markConnected();
+    void finish();
+    QCoro::Task<void> closeConnections();
+
+    ExtensionSettings m_settings;
+    QLocalServer m_server;
+    QList<QPointer<ControlConnection>> m_connections;
+    CoreLog m_log;
+    CoreProcess m_core;
+    MetricsProbe m_metrics;
+
+    int m_status = wire::disconnected;
+    std::optional<QDateTime> m_connectedDate;
+    std::optional<QString> m_lastError;
+    QByteArray m_configuration;
+    Json m_parsedConfiguration;
+    QString m_reloadFailure;
+
+    quint64 m_generation = 0;
+    bool m_reloading = false;
+    bool m_finishing = false;
+    std::deque<Operation> m_queue;
+    bool m_queueRunning = false;
+    QTimer m_idleTimer;
+};
+
+} // namespace norv::tunnel
