@@ -1,11 +1,10 @@
 // The VPN-manager layer driving the real norv-tunnel and the fake core on the
 // core's fixed loopback ports (so these tests run one at a time).
-#include <sys/socket.h>
+#include <csignal>
+
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -297,21 +296,21 @@ TEST_F(TunnelSessionTest, StartWhileRunningIsRefusedAndASecondExtensionExits)
     EXPECT_EQ(session->extensionPid(), pid);
 }
 
-TEST_F(TunnelSessionTest, AStaleSocketIsReplaced)
+TEST_F(TunnelSessionTest, AnExtensionKilledOutrightTakesItsCoreAlongAndLeavesNoObstacle)
 {
-    QDir().mkpath(environment.runtimeDirectory());
-    const QByteArray path = QFile::encodeName(norv::tunnel::socketPath(kIdentifier));
-    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(stale);
-    ASSERT_TRUE(QFile::exists(QString::fromUtf8(path)));
+    const qint64 pid = connect();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(waitForStatus(VpnStatus::disconnected));
+    EXPECT_EQ(testsupport::runTask(session->fetchLastDisconnectError()),
+              QStringLiteral("The tunnel extension stopped unexpectedly"));
+    EXPECT_TRUE(testsupport::waitUntil([] { return !testsupport::runTask(readCounters()).has_value(); }))
+        << "the core outlived its extension";
 
+    // Its socket is still there, dead; the next start replaces it.
+    EXPECT_TRUE(QFile::exists(norv::tunnel::socketPath(kIdentifier)));
     testsupport::runTask(manager->loadFromPreferences());
     EXPECT_EQ(session->status(), VpnStatus::disconnected);
-    connect();
+    EXPECT_NE(connect(), pid);
     EXPECT_EQ(session->status(), VpnStatus::connected);
 }
 
