@@ -12,6 +12,7 @@
 #include "control_protocol.h"
 #include "dispatcher.h"
 #include "json_text.h"
+#include "private_file.h"
 #include "process_state.h"
 #include "runtime_paths.h"
 #include "signal_wait.h"
@@ -246,13 +247,18 @@ QCoro::Task<void> TunnelSession::launchExtension(QString identifier)
     if (!program)
         throw TunnelError(QStringLiteral("The tunnel extension norv-tunnel is not installed"));
 
+    try {
+        norv::tunnel::ensurePrivateDirectory(norv::tunnel::runtimeDirectory());
+    } catch (const norv::tunnel::FileError& error) {
+        throw TunnelError(QString::fromUtf8(error.what()));
+    }
     QProcess launcher;
     launcher.setProgram(*program);
     launcher.setArguments({QStringLiteral("--identifier"), identifier});
     launcher.setWorkingDirectory(QDir::rootPath());
     launcher.setStandardInputFile(QProcess::nullDevice());
     launcher.setStandardOutputFile(QProcess::nullDevice());
-    launcher.setStandardErrorFile(QProcess::nullDevice());
+    launcher.setStandardErrorFile(norv::tunnel::extensionLogPath(identifier));
     qint64 pid = 0;
     if (!launcher.startDetached(&pid))
         throw TunnelError(QStringLiteral("Cannot start the tunnel extension: %1").arg(launcher.errorString()));

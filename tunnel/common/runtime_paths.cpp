@@ -42,6 +42,11 @@ QString coreConfigPath(const QString& identifier)
     return inRuntimeDirectory(identifier, QLatin1StringView(".config.json"));
 }
 
+QString extensionLogPath(const QString& identifier)
+{
+    return inRuntimeDirectory(identifier, QLatin1StringView(".log"));
+}
+
 QString configDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/norv-vpn");

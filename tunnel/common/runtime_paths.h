@@ -15,6 +15,8 @@ QString runtimeDirectory();
 QString socketPath(const QString& identifier);
 QString lockPath(const QString& identifier);
 QString coreConfigPath(const QString& identifier);
+// The extension's own diagnostics (not the core's log).
+QString extensionLogPath(const QString& identifier);
 
 // $XDG_CONFIG_HOME/norv-vpn
 QString configDirectory();

@@ -153,6 +153,9 @@ TEST_F(TunnelSessionTest, StartsDetachedConnectsAndStops)
     EXPECT_EQ(testsupport::fileMode(environment.runtimeDirectory()), 0700);
     EXPECT_EQ(testsupport::fileMode(norv::tunnel::socketPath(kIdentifier)), 0600);
     EXPECT_EQ(testsupport::fileMode(norv::tunnel::coreConfigPath(kIdentifier)), 0600);
+    QFile diagnostics(norv::tunnel::extensionLogPath(kIdentifier));
+    ASSERT_TRUE(diagnostics.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(diagnostics.readAll().contains("listening on"));
 
     // The traffic counters are read from the core's metrics listener.
     const auto first = testsupport::runTask(readCounters());
