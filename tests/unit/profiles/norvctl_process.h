@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
 
@@ -21,7 +22,11 @@ inline NorvctlRun runNorvctl(const QStringList& args, const QByteArray& input = 
         return {};
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(10000)) {
+    // The loop keeps running, so servers of the test process can answer the tool.
+    QDeadlineTimer deadline(10000);
+    while (!process.waitForFinished(20) && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(1000);
         return {};
