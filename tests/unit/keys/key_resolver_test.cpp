@@ -215,6 +215,7 @@ TEST(DescribeSubscriptionBody, FormatWords)
     const std::pair<QString, QString> cases[] = {
         {u""_s, u"пусто"_s},
         {u" \n\t\u00a0"_s, u"пусто"_s},
+        {u"\ufeff\u00a0{\"a\": 1}"_s, u"JSON"_s}, // byte-order mark and no-break space lead
         {u"   {\"outbounds\": []}"_s, u"JSON"_s},
         {u"[1, 2]"_s, u"JSON"_s},
         {u"{\"link\": \"vless://x@h:1\"}"_s, u"список ссылок"_s},

@@ -36,6 +36,7 @@ TEST(RoutingProfileHeader, EveryFormOfTheHeader)
     const QString accepted[] = {
         QString::fromUtf8(json),
         u"  \u00a0"_s + QString::fromUtf8(json) + u"\n"_s,
+        u"\ufeff"_s + base64(json) + u"\u2003"_s,
         base64(json),
         wrapped,
         u"base64:"_s + urlSafe,
