@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "callback_awaiter.h"
+#include "dispatcher.h"
 #include "xray_json.h"
 #include "features/keys/decimal_text.h"
 #include "features/keys/share_uri.h"
@@ -372,9 +373,9 @@ QCoro::Task<void> pinGroup(HostGroup* group, XrayOutbound::Resolver* resolve)
     QStringList addresses;
     try {
         addresses = co_await (*resolve)(group->host, XrayOutbound::kLookupTimeout);
-    } catch (const std::exception& error) {
+    } catch (...) {
         logVpnInfo(u"Нода %1: не зарезолвилась заранее (%2), оставляем домен"_s.arg(
-            group->host, QString::fromUtf8(error.what())));
+            group->host, toolkit::describeException(std::current_exception())));
         co_return;
     }
     if (addresses.isEmpty())

@@ -14,6 +14,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <nlohmann/json.hpp>
 
+#include "tunnel_contract.h"
 #include "utils/defaults.h"
 
 using namespace Qt::StringLiterals;
@@ -22,7 +23,6 @@ using json = nlohmann::ordered_json;
 namespace norv {
 namespace {
 
-constexpr std::string_view kProbePrefix = "probe-";
 
 // Network objects still have events queued for them when a wait ends; the
 // event loop deletes them once those are delivered.
@@ -34,7 +34,8 @@ using QObjectLater = std::unique_ptr<T, LaterDeleter>;
 
 bool isFixedOutbound(const std::string& tag)
 {
-    return tag == "direct" || tag == "block" || tag == "dns-out";
+    using namespace tunnelcontract;
+    return tag == kDirectTag || tag == kBlockTag || tag == kDnsOutTag;
 }
 
 // One GET of the check URL: elapsed milliseconds when it answered 204, none
@@ -110,7 +111,7 @@ QHash<QString, int> XrayProbes::probePorts(const QString& configText)
             if (inboundTag == rule.end() || !inboundTag->is_array() || inboundTag->size() != 1)
                 continue;
             const json& probe = inboundTag->front();
-            if (!probe.is_string() || !probe.get_ref<const std::string&>().starts_with(kProbePrefix))
+            if (!probe.is_string() || !probe.get_ref<const std::string&>().starts_with(tunnelcontract::kProbeTagPrefix))
                 continue;
             if (outboundTag == rule.end() || !outboundTag->is_string())
                 continue;
@@ -156,7 +157,7 @@ QCoro::Task<void> XrayProbes::measureAll(QString configText, ResultCallback onRe
 QCoro::Task<int> XrayProbes::viaProxy(int port, ProxyCheck check)
 {
     const QObjectLater<QNetworkAccessManager> client(new QNetworkAccessManager);
-    client->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, static_cast<quint16>(port)));
+    client->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromLatin1(tunnelcontract::kLoopbackHost), static_cast<quint16>(port)));
     client->setAutoDeleteReplies(false);
     std::optional<int> first;
     try {
