@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "services/xray/xray_config_builder.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -74,5 +76,33 @@ TEST(XrayCommands, Fallback)
         {{u"fallback"_s}, session + R"("delays":{"b":"fast"}})", 2, ""},
         {{u"fallback"_s}, "not json", 2, ""},
         {{u"fallback"_s, u"extra"_s}, {}, 2, ""},
+    });
+}
+
+TEST(XrayCommands, Config)
+{
+    const QByteArray session =
+        R"({"servers":[{"id":"a","name":"A","rawKey":"vless://u@localhost?security=reality&pbk=k"},)"
+        R"({"id":"b","name":"B","rawKey":"ss://m:p@b.example:1"}],"selectedId":"b",)"
+        R"("routingProfile":"{\"DirectSites\":\"domain:x\",\"DomesticDNSIP\":\"77.88.8.8\"}",)"
+        R"("routing":{"bypassLan":false,"blockAds":true}})";
+    norv::XrayConfigBuilder builder(
+        {norv::Profile::fromJson(R"({"id":"a","rawKey":"vless://u@localhost?security=reality&pbk=k"})"_json),
+         norv::Profile::fromJson(R"({"id":"b","rawKey":"ss://m:p@b.example:1"})"_json)},
+        u"b"_s, norv::RoutingProfile::parseHeader(uR"({"DirectSites":"domain:x","DomesticDNSIP":"77.88.8.8"})"_s),
+        norv::RoutingSettings::fromJson(R"({"bypassLan":false,"blockAds":true})"_json));
+    auto document = builder.build();
+    const QByteArray unpinned = QByteArray::fromStdString(document.dump()) + "\n";
+    document["outbounds"][1]["settings"]["vnext"][0]["address"] = "127.0.0.1";
+    const QByteArray pinned = QByteArray::fromStdString(document.dump()) + "\n";
+
+    expectRuns({
+        {{u"config"_s}, session, 0, unpinned},
+        {{u"config"_s, u"--pin"_s}, session, 0, pinned},
+        {{u"config"_s}, R"({"servers":[{"id":"t","rawKey":"tuic://u:p@h:1"}],"selectedId":null,"routingProfile":null,"routing":{}})",
+         1, "", "Exception: Ни один сервер не удалось собрать для Xray"},
+        {{u"config"_s}, R"({"servers":[{"id":1}]})", 2, ""},
+        {{u"config"_s}, "[", 2, ""},
+        {{u"config"_s, u"--pinned"_s}, {}, 2, ""},
     });
 }
