@@ -218,11 +218,11 @@ TEST(XrayConfigBuilder, RoutingProfiles)
                   + domestic + "]," + direct + "," + kLanRules + R"({"domain":)" + ruSites + "," + direct + ","
                   + R"({"ip":["geoip:ru"],)" + direct + R"(,{"network":"tcp,udp","outboundTag":"a"}]},)" + kTail);
 
-    // Only address matchers among the direct sites: no domestic DNS entry, but
-    // the domestic resolver is still reached directly. Address entries are
-    // written as they are.
+    // Only address matchers among the direct sites (once comments, blanks and
+    // "ext:" lists are dropped): no domestic DNS entry, but the domestic
+    // resolver is still reached directly. Address entries are written as they are.
     norv::RoutingProfile geoipOnly;
-    geoipOnly.directSites = {u"geoip:ru"_s, u"geoip:by"_s};
+    geoipOnly.directSites = {u"geoip:ru"_s, u" #note"_s, u"Ext:geo.dat:x"_s, u"\u00a0"_s, u"geoip:by"_s};
     geoipOnly.directIp = {u" 1.2.3.4 "_s, u" "_s};
     geoipOnly.domainStrategy = u"asis"_s;
     geoipOnly.remoteDns = norv::RoutingDns{u"9.9.9.9"_s, std::nullopt};
