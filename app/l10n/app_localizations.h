@@ -71,6 +71,9 @@ public:
     NORV_L10N_TEXT(selectedLabel)
     NORV_L10N_TEXT(closeLabel)
 
+    // VPN engine
+    NORV_L10N_TEXT(vpnPermissionDenied)
+
 protected:
     AppLocalizations() = default;
 };

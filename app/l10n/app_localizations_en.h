@@ -76,6 +76,9 @@ public:
     QString selectedLabel() const override { return QStringLiteral("Selected"); }
     QString closeLabel() const override { return QStringLiteral("Close"); }
 
+    // VPN engine
+    QString vpnPermissionDenied() const override { return QStringLiteral("VPN permission denied"); }
+
 private:
     // The form for `n` with %1 replaced by n.
     static QString plural(qint64 n, QStringView one, QStringView other);

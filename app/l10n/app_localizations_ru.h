@@ -81,6 +81,9 @@ public:
     QString selectedLabel() const override { return QStringLiteral("Выбран"); }
     QString closeLabel() const override { return QStringLiteral("Закрыть"); }
 
+    // VPN engine
+    QString vpnPermissionDenied() const override { return QStringLiteral("Нет разрешения на VPN"); }
+
 private:
     // The form for `n` with %1 replaced by n. The fractional "other" form
     // equals the few form and is never reached by whole counts.

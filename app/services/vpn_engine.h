@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "features/routing/routing_settings.h"
+
+namespace norv {
+
+// The service's view of the tunnel.
+enum class VpnConnectionStatus { stopped, starting, started, stopping };
+
+QString vpnConnectionStatusName(VpnConnectionStatus status);
+
+// Bytes per second through the tunnel over the last sampling interval.
+struct VpnTraffic {
+    qint64 up = 0;
+    qint64 down = 0;
+
+    bool operator==(const VpnTraffic&) const = default;
+};
+
+// Server tag -> delay in milliseconds, -1 when the server did not answer.
+using VpnDelays = QHash<QString, int>;
+
+// Drives the proxy core. Its four event streams are the signals below.
+class VpnEngine : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Prepares the working directory and writes the configuration.
+    virtual QCoro::Task<void> init(QString configJson) = 0;
+    // Asks for permission, then starts the tunnel.
+    virtual QCoro::Task<void> start() = 0;
+    // Applies a new configuration to the running tunnel.
+    virtual QCoro::Task<void> reload(QString configJson) = 0;
+    virtual QCoro::Task<void> stop() = 0;
+    virtual void configureApps(AppSplitMode mode, const QStringList& apps) = 0;
+    // Always none on this platform.
+    virtual void setMobileConfigJson(std::optional<QString> json) = 0;
+    // Measures every server of the running configuration; results arrive as delay().
+    virtual QCoro::Task<void> urlTest() = 0;
+    // Server tags of the last configuration written or read back.
+    virtual QSet<QString> runningServerTags() const = 0;
+    virtual std::optional<QDateTime> connectedAt() const = 0;
+
+Q_SIGNALS:
+    void status(norv::VpnConnectionStatus status);
+    // The status source failed (an unreadable bridge event).
+    void statusError(const QString& message);
+    void traffic(norv::VpnTraffic traffic);
+    void delay(const norv::VpnDelays& delays);
+    // Tunnel errors reported by the plug-in.
+    void tunnelError(const QString& message);
+};
+
+} // namespace norv
