@@ -16,18 +16,17 @@ std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
 
 std::optional<QString> decodeBase64Padded(QStringView text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size() + 3);
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    if (text.isEmpty())
+        return std::nullopt;
+    const qsizetype padded = (text.size() + 3) / 4 * 4;
+    QByteArray bytes(padded, '=');
+    char* out = bytes.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
         if (u >= 0x80)
             return std::nullopt; // never part of the alphabet
-        bytes.append(u == u'-' ? '+' : u == u'_' ? '/' : char(u));
+        out[i] = u == u'-' ? '+' : u == u'_' ? '/' : char(u);
     }
-    if (bytes.isEmpty())
-        return std::nullopt;
-    while (bytes.size() % 4 != 0)
-        bytes.append('=');
     const auto decoded = QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors);
     if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 
 #include "base64_text.h"
+#include "decimal_text.h"
 
 namespace norv {
 namespace {
@@ -15,17 +16,6 @@ bool isAsciiLetter(char16_t c)
 bool isAsciiDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
-}
-
-int hexValue(char16_t c)
-{
-    if (isAsciiDigit(c))
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 bool validScheme(QStringView scheme)
@@ -203,10 +193,10 @@ QString percentDecode(QStringView text, bool plusIsBlank)
             appendUtf8(bytes, text.sliced(plain, i - plain));
             bytes.append(' ');
             plain = i + 1;
-        } else if (c == u'%' && i + 2 < text.size() && hexValue(text[i + 1].unicode()) >= 0
-                   && hexValue(text[i + 2].unicode()) >= 0) {
+        } else if (c == u'%' && i + 2 < text.size() && hexDigitValue(text[i + 1].unicode()) >= 0
+                   && hexDigitValue(text[i + 2].unicode()) >= 0) {
             appendUtf8(bytes, text.sliced(plain, i - plain));
-            bytes.append(char(hexValue(text[i + 1].unicode()) * 16 + hexValue(text[i + 2].unicode())));
+            bytes.append(char(hexDigitValue(text[i + 1].unicode()) * 16 + hexDigitValue(text[i + 2].unicode())));
             i += 2;
             plain = i + 1;
         }
@@ -229,8 +219,8 @@ std::optional<QString> percentDecodeStrict(QStringView text)
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = hexValue(text[i + 1].unicode());
-        const int low = hexValue(text[i + 2].unicode());
+        const int high = hexDigitValue(text[i + 1].unicode());
+        const int low = hexDigitValue(text[i + 2].unicode());
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.append(char(high * 16 + low));

@@ -15,11 +15,12 @@ QString trimWhiteSpace(QStringView text)
 
 QString removeWhiteSpace(QStringView text)
 {
-    QString result;
-    result.reserve(text.size());
+    QString result(text.size(), Qt::Uninitialized);
+    QChar* out = result.data();
     for (QChar c : text)
         if (!isWhiteSpace(c))
-            result.append(c);
+            *out++ = c;
+    result.truncate(out - result.constData());
     return result;
 }
 

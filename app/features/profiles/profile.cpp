@@ -4,12 +4,10 @@
 #include <climits>
 
 #include "l10n/l10n.h"
-#include "json_fields.h"
+#include "json_records.h"
 
 namespace norv {
 namespace {
-
-using jsonfields::Json;
 
 struct ProtocolNames {
     ProfileProtocol protocol;
@@ -53,58 +51,90 @@ std::optional<ProfileProtocol> profileProtocolFromName(QStringView name)
 
 nlohmann::ordered_json Profile::toJson() const
 {
-    using namespace jsonfields;
-    Json json = Json::object();
-    json["id"] = toJsonText(id);
-    json["name"] = toJsonText(name);
-    json["protocol"] = toJsonText(profileProtocolName(protocol));
-    json["host"] = toJsonText(host);
-    json["port"] = port;
-    json["userId"] = textOrNull(userId);
-    json["tlsEnabled"] = tlsEnabled;
-    json["rawKey"] = toJsonText(rawKey);
-    json["expiresAt"] = dateTimeOrNull(expiresAt);
-    json["serverName"] = textOrNull(serverName);
-    json["subscriptionUrl"] = textOrNull(subscriptionUrl);
-    json["subscriptionId"] = textOrNull(subscriptionId);
-    return json;
+    return writeJsonDocument(*this);
+}
+
+void Profile::writeJson(JsonWriter& writer) const
+{
+    writer.beginObject();
+    writer.member(u"id", id);
+    writer.member(u"name", name);
+    writer.member(u"protocol", namesOf(protocol).name);
+    writer.member(u"host", host);
+    writer.integerMember(u"port", port);
+    writer.member(u"userId", userId);
+    writer.flagMember(u"tlsEnabled", tlsEnabled);
+    writer.member(u"rawKey", rawKey);
+    writer.member(u"expiresAt", expiresAt);
+    writer.member(u"serverName", serverName);
+    writer.member(u"subscriptionUrl", subscriptionUrl);
+    writer.member(u"subscriptionId", subscriptionId);
+    writer.endObject();
 }
 
 Profile Profile::fromJson(const nlohmann::ordered_json& json)
 {
-    using namespace jsonfields;
-    requireObject(json, "a profile");
+    return readJsonDocument<Profile>(json);
+}
+
+Profile Profile::readJson(JsonReader& reader)
+{
+    if (reader.peek() != JsonReader::Kind::object)
+        reader.fail("a profile is not a JSON object");
     Profile profile;
-    profile.expiresAt = dateTime(json, "expiresAt");
-    profile.id = text(json, "id").value_or(QString());
-    auto name = text(json, "name");
+    std::optional<QString> name;
+    reader.beginObject();
+    QStringView key;
+    while (reader.nextMember(key)) {
+        if (key == u"id") {
+            profile.id = reader.optionalText("id").value_or(QString());
+        } else if (key == u"name") {
+            name = reader.optionalText("name");
+        } else if (key == u"protocol") {
+            // Any other type or an unknown name reads as the first protocol.
+            if (reader.peek() == JsonReader::Kind::string)
+                profile.protocol = profileProtocolFromName(reader.readString()).value_or(ProfileProtocol::vless);
+            else {
+                reader.skipValue();
+                profile.protocol = ProfileProtocol::vless;
+            }
+        } else if (key == u"host") {
+            profile.host = reader.optionalText("host").value_or(QString());
+        } else if (key == u"port") {
+            const qint64 port = reader.optionalInteger("port").value_or(0);
+            if (port < INT_MIN || port > INT_MAX)
+                reader.fail("\"port\" is out of range");
+            profile.port = int(port);
+        } else if (key == u"userId") {
+            profile.userId = reader.optionalText("userId");
+        } else if (key == u"tlsEnabled") {
+            profile.tlsEnabled = reader.optionalBool("tlsEnabled").value_or(true);
+        } else if (key == u"rawKey") {
+            profile.rawKey = reader.optionalText("rawKey").value_or(QString());
+        } else if (key == u"expiresAt") {
+            profile.expiresAt = reader.optionalDateTime("expiresAt");
+        } else if (key == u"serverName") {
+            profile.serverName = reader.optionalText("serverName");
+        } else if (key == u"subscriptionUrl") {
+            profile.subscriptionUrl = reader.optionalText("subscriptionUrl");
+        } else if (key == u"subscriptionId") {
+            profile.subscriptionId = reader.optionalText("subscriptionId");
+        } else {
+            reader.skipValue();
+        }
+    }
     profile.name = name ? std::move(*name) : L10n::instance().s().profileUntitled();
-    profile.host = text(json, "host").value_or(QString());
-    profile.userId = text(json, "userId");
-    profile.rawKey = text(json, "rawKey").value_or(QString());
-    profile.serverName = text(json, "serverName");
-    profile.subscriptionUrl = text(json, "subscriptionUrl");
-    profile.subscriptionId = text(json, "subscriptionId");
-    // Any other type or an unknown name reads as the first protocol.
-    const auto protocol = json.find("protocol");
-    if (protocol != json.end() && protocol->is_string())
-        profile.protocol = profileProtocolFromName(fromJsonText(*protocol)).value_or(ProfileProtocol::vless);
-    const auto port = integer(json, "port").value_or(0);
-    if (port < INT_MIN || port > INT_MAX)
-        throw JsonReadError("\"port\" is out of range");
-    profile.port = int(port);
-    profile.tlsEnabled = boolean(json, "tlsEnabled").value_or(true);
     return profile;
 }
 
 QString Profile::listToJson(const QList<Profile>& profiles)
 {
-    return jsonfields::writeList(profiles);
+    return writeJsonList(profiles);
 }
 
 QList<Profile> Profile::listFromJson(const QString& text)
 {
-    return jsonfields::readList<Profile>(text);
+    return readJsonList<Profile>(text);
 }
 
 } // namespace norv

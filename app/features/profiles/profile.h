@@ -10,6 +10,9 @@
 
 namespace norv {
 
+class JsonReader;
+class JsonWriter;
+
 // Persisted by name; the order is part of the contract.
 enum class ProfileProtocol { vless, hysteria2, trojan, tuic, shadowsocks, vmess };
 
@@ -37,9 +40,11 @@ struct Profile {
 
     // The twelve members in the order above.
     nlohmann::ordered_json toJson() const;
+    void writeJson(JsonWriter& writer) const;
     // Throws JsonReadError for a member of the wrong type. A missing name is
     // the untitled name of the language in force.
     static Profile fromJson(const nlohmann::ordered_json& json);
+    static Profile readJson(JsonReader& reader);
 
     // Compact JSON array. An empty text reads as an empty list; anything
     // unreadable (bad JSON, not an array, a bad element) throws.

@@ -2,19 +2,16 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include "l10n/l10n.h"
 #include "features/keys/base64_text.h"
 #include "features/keys/decimal_text.h"
 #include "features/keys/key_parser.h"
 #include "features/keys/share_uri.h"
 #include "features/keys/white_space.h"
+#include "json_reader.h"
 
 namespace norv {
 namespace {
-
-using Json = nlohmann::json;
 
 bool isBase64Body(QStringView text)
 {
@@ -34,16 +31,55 @@ bool isBase64Body(QStringView text)
     return true;
 }
 
-// A vmess JSON member as text, the way loosely typed generators write it.
-std::optional<QString> memberText(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null())
-        return std::nullopt;
-    if (found->is_string())
-        return QString::fromStdString(found->get<std::string>());
-    return QString::fromStdString(found->dump());
-}
+// The members of a vmess link's JSON, each as text the way loosely typed
+// generators write them: a number's or a flag's text as it stands.
+struct VmessFields {
+    std::optional<QString> add, host, port, id, path, net, type, tls, sni, ps;
+
+    // None unless the text is one JSON object.
+    static std::optional<VmessFields> read(QStringView json)
+    {
+        VmessFields fields;
+        const std::pair<QStringView, std::optional<QString> VmessFields::*> members[] = {
+            {u"add", &VmessFields::add}, {u"host", &VmessFields::host}, {u"port", &VmessFields::port},
+            {u"id", &VmessFields::id},   {u"path", &VmessFields::path}, {u"net", &VmessFields::net},
+            {u"type", &VmessFields::type}, {u"tls", &VmessFields::tls}, {u"sni", &VmessFields::sni},
+            {u"ps", &VmessFields::ps},
+        };
+        try {
+            JsonReader reader(json);
+            if (reader.peek() != JsonReader::Kind::object)
+                return std::nullopt;
+            reader.beginObject();
+            QStringView key;
+            while (reader.nextMember(key)) {
+                const auto member = std::find_if(std::begin(members), std::end(members),
+                                                 [&](const auto& m) { return m.first == key; });
+                if (member == std::end(members)) {
+                    reader.skipValue();
+                    continue;
+                }
+                std::optional<QString>& field = fields.*(member->second);
+                switch (reader.peek()) {
+                case JsonReader::Kind::null:
+                    reader.readNull();
+                    field.reset();
+                    break;
+                case JsonReader::Kind::string:
+                    field = reader.readString();
+                    break;
+                default:
+                    field = reader.readRaw().toString();
+                    break;
+                }
+            }
+            reader.expectEnd();
+        } catch (const JsonReadError&) {
+            return std::nullopt;
+        }
+        return fields;
+    }
+};
 
 QString stripBrackets(const QString& host)
 {
@@ -90,9 +126,13 @@ QList<Profile> ProfileFactory::fromAllKeys(const QString& text, const Origin& or
 {
     QList<Profile> profiles;
     const QStringList links = extractAllLinks(trimWhiteSpace(text));
+    if (links.isEmpty())
+        return profiles;
+    // Chosen once: every profile of one import is named in the same language.
+    const QString defaultName = L10n::instance().s().profileNew();
     profiles.reserve(links.size());
     for (const QString& link : links)
-        if (auto profile = buildProfile(link, origin))
+        if (auto profile = buildProfile(link, origin, defaultName))
             profiles.append(std::move(*profile));
     return profiles;
 }
@@ -167,14 +207,12 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseVmessEndpoint(const
     const auto decoded = decodeBase64Flexible(QStringView(link).sliced(8));
     if (!decoded || decoded->isEmpty())
         return std::nullopt;
-    const Json json = Json::parse(decoded->toStdString(), nullptr, false);
-    if (!json.is_object())
+    const auto json = VmessFields::read(*decoded);
+    if (!json)
         return std::nullopt;
 
-    auto host = memberText(json, "add");
-    if (!host)
-        host = memberText(json, "host");
-    const auto portText = memberText(json, "port");
+    const auto host = json->add ? json->add : json->host;
+    const auto& portText = json->port;
     const qint64 port = portText ? parseDecimalInteger(*portText).value_or(-1) : -1;
     Endpoint endpoint;
     endpoint.host = stripBrackets(host.value_or(QString())).toLower();
@@ -182,14 +220,11 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseVmessEndpoint(const
         return std::nullopt;
     endpoint.port = int(port);
 
-    const QString id = memberText(json, "id").value_or(QString());
-    const QString path = memberText(json, "path").value_or(QString());
-    auto net = memberText(json, "net");
-    if (!net)
-        net = memberText(json, "type");
-    const QString network = net.value_or(QStringLiteral("tcp"));
-    const QString tls = memberText(json, "tls").value_or(QString());
-    const QString sni = memberText(json, "sni").value_or(QString());
+    const QString id = json->id.value_or(QString());
+    const QString path = json->path.value_or(QString());
+    const QString network = (json->net ? json->net : json->type).value_or(QStringLiteral("tcp"));
+    const QString tls = json->tls.value_or(QString());
+    const QString sni = json->sni.value_or(QString());
 
     if (!id.isEmpty())
         endpoint.query.emplace_back(QStringLiteral("id"), id);
@@ -201,7 +236,7 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseVmessEndpoint(const
         endpoint.query.emplace_back(QStringLiteral("security"), tls == u"tls" ? QStringLiteral("tls") : QStringLiteral("none"));
     if (!sni.isEmpty())
         endpoint.query.emplace_back(QStringLiteral("sni"), sni);
-    endpoint.fragment = memberText(json, "ps").value_or(QString());
+    endpoint.fragment = json->ps.value_or(QString());
     endpoint.userId = id;
     return endpoint;
 }
@@ -256,7 +291,7 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseShadowsocksEndpoint
     return endpoint;
 }
 
-std::optional<Profile> ProfileFactory::buildProfile(const QString& link, const Origin& origin)
+std::optional<Profile> ProfileFactory::buildProfile(const QString& link, const Origin& origin, const QString& defaultName)
 {
     const auto protocol = protocolFromLink(link);
     if (!protocol)
@@ -265,7 +300,7 @@ std::optional<Profile> ProfileFactory::buildProfile(const QString& link, const O
     if (!endpoint || endpoint->host.isEmpty() || endpoint->port <= 0)
         return std::nullopt;
 
-    const QString name = endpoint->fragment.isEmpty() ? L10n::instance().s().profileNew() : endpoint->fragment;
+    const QString name = endpoint->fragment.isEmpty() ? defaultName : endpoint->fragment;
     const QString protocolName = profileProtocolName(*protocol);
     const QString portText = QString::number(endpoint->port);
     const QString userId = endpoint->userId.value_or(QString());

@@ -46,7 +46,8 @@ private:
     static std::optional<Endpoint> extractEndpoint(const QString& link, ProfileProtocol protocol);
     static std::optional<Endpoint> parseVmessEndpoint(const QString& link);
     static std::optional<Endpoint> parseShadowsocksEndpoint(const QString& link);
-    static std::optional<Profile> buildProfile(const QString& link, const Origin& origin);
+    // `defaultName` names links that carry no name.
+    static std::optional<Profile> buildProfile(const QString& link, const Origin& origin, const QString& defaultName);
 };
 
 } // namespace norv

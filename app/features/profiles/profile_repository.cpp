@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-#include "json_fields.h"
+#include "json_reader.h"
 
 Q_LOGGING_CATEGORY(lcProfiles, "norv.profiles")
 

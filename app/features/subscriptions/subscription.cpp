@@ -4,34 +4,86 @@
 #include "features/keys/white_space.h"
 #include "l10n/l10n.h"
 #include "features/profiles/iso_date_time.h"
-#include "features/profiles/json_fields.h"
+#include "features/profiles/json_records.h"
 
 namespace norv {
 
-using namespace jsonfields;
+namespace {
+
+// Visits the members of one object; `read` gets each key and reads its value.
+template <typename Read>
+void readObject(JsonReader& reader, const char* what, Read read)
+{
+    if (reader.peek() != JsonReader::Kind::object)
+        reader.fail(std::string(what) + " is not a JSON object");
+    reader.beginObject();
+    QStringView key;
+    while (reader.nextMember(key)) {
+        if (!read(key))
+            reader.skipValue();
+    }
+}
+
+// A nested record that may be null.
+template <typename Record>
+std::optional<Record> optionalRecord(JsonReader& reader)
+{
+    if (reader.peek() == JsonReader::Kind::null) {
+        reader.readNull();
+        return std::nullopt;
+    }
+    return Record::readJson(reader);
+}
+
+template <typename Record>
+void writeOptionalRecord(JsonWriter& writer, const std::optional<Record>& record)
+{
+    record ? record->writeJson(writer) : writer.null();
+}
+
+} // namespace
 
 // ---- SubscriptionBanner ----
 
 nlohmann::ordered_json SubscriptionBanner::toJson() const
 {
-    Json json = Json::object();
-    json["text"] = toJsonText(text);
-    json["buttonText"] = textOrNull(buttonText);
-    json["buttonUrl"] = textOrNull(buttonUrl);
-    json["backgroundColor"] = textOrNull(backgroundColor);
-    json["buttonColor"] = textOrNull(buttonColor);
-    return json;
+    return writeJsonDocument(*this);
+}
+
+void SubscriptionBanner::writeJson(JsonWriter& writer) const
+{
+    writer.beginObject();
+    writer.member(u"text", text);
+    writer.member(u"buttonText", buttonText);
+    writer.member(u"buttonUrl", buttonUrl);
+    writer.member(u"backgroundColor", backgroundColor);
+    writer.member(u"buttonColor", buttonColor);
+    writer.endObject();
 }
 
 SubscriptionBanner SubscriptionBanner::fromJson(const nlohmann::ordered_json& json)
 {
-    requireObject(json, "a banner");
+    return readJsonDocument<SubscriptionBanner>(json);
+}
+
+SubscriptionBanner SubscriptionBanner::readJson(JsonReader& reader)
+{
     SubscriptionBanner banner;
-    banner.text = jsonfields::text(json, "text").value_or(QString());
-    banner.buttonText = jsonfields::text(json, "buttonText");
-    banner.buttonUrl = jsonfields::text(json, "buttonUrl");
-    banner.backgroundColor = jsonfields::text(json, "backgroundColor");
-    banner.buttonColor = jsonfields::text(json, "buttonColor");
+    readObject(reader, "a banner", [&](QStringView key) {
+        if (key == u"text")
+            banner.text = reader.optionalText("text").value_or(QString());
+        else if (key == u"buttonText")
+            banner.buttonText = reader.optionalText("buttonText");
+        else if (key == u"buttonUrl")
+            banner.buttonUrl = reader.optionalText("buttonUrl");
+        else if (key == u"backgroundColor")
+            banner.backgroundColor = reader.optionalText("backgroundColor");
+        else if (key == u"buttonColor")
+            banner.buttonColor = reader.optionalText("buttonColor");
+        else
+            return false;
+        return true;
+    });
     return banner;
 }
 
@@ -39,32 +91,55 @@ SubscriptionBanner SubscriptionBanner::fromJson(const nlohmann::ordered_json& js
 
 nlohmann::ordered_json PerAppProxyHint::toJson() const
 {
-    Json json = Json::object();
-    json["enabled"] = enabled;
-    json["mode"] = toJsonText(mode);
-    Json list = Json::array();
+    return writeJsonDocument(*this);
+}
+
+void PerAppProxyHint::writeJson(JsonWriter& writer) const
+{
+    writer.beginObject();
+    writer.flagMember(u"enabled", enabled);
+    writer.member(u"mode", mode);
+    writer.key(u"packages");
+    writer.beginArray();
     for (const auto& package : packages)
-        list.push_back(toJsonText(package));
-    json["packages"] = std::move(list);
-    return json;
+        writer.string(package);
+    writer.endArray();
+    writer.endObject();
 }
 
 PerAppProxyHint PerAppProxyHint::fromJson(const nlohmann::ordered_json& json)
 {
-    requireObject(json, "a per-app proxy hint");
+    return readJsonDocument<PerAppProxyHint>(json);
+}
+
+PerAppProxyHint PerAppProxyHint::readJson(JsonReader& reader)
+{
     PerAppProxyHint hint;
-    hint.enabled = boolean(json, "enabled").value_or(false);
-    hint.mode = text(json, "mode").value_or(QStringLiteral("include"));
-    const auto packages = json.find("packages");
-    if (packages != json.end() && !packages->is_null()) {
-        if (!packages->is_array())
-            throw JsonReadError("\"packages\" is not an array");
-        for (const auto& package : *packages) {
-            if (!package.is_string())
-                throw JsonReadError("\"packages\" holds a non-text");
-            hint.packages.append(fromJsonText(package));
+    readObject(reader, "a per-app proxy hint", [&](QStringView key) {
+        if (key == u"enabled") {
+            hint.enabled = reader.optionalBool("enabled").value_or(false);
+        } else if (key == u"mode") {
+            hint.mode = reader.optionalText("mode").value_or(QStringLiteral("include"));
+        } else if (key == u"packages") {
+            hint.packages.clear();
+            const auto kind = reader.peek();
+            if (kind == JsonReader::Kind::null) {
+                reader.readNull();
+                return true;
+            }
+            if (kind != JsonReader::Kind::array)
+                reader.fail("\"packages\" is not an array");
+            reader.beginArray();
+            while (reader.nextElement()) {
+                if (reader.peek() != JsonReader::Kind::string)
+                    reader.fail("\"packages\" holds a non-text");
+                hint.packages.append(reader.readString());
+            }
+        } else {
+            return false;
         }
-    }
+        return true;
+    });
     return hint;
 }
 
@@ -72,54 +147,89 @@ PerAppProxyHint PerAppProxyHint::fromJson(const nlohmann::ordered_json& json)
 
 nlohmann::ordered_json SubscriptionMeta::toJson() const
 {
-    Json json = Json::object();
-    json["title"] = textOrNull(title);
-    json["description"] = textOrNull(description);
-    json["updateIntervalHours"] = integerOrNull(updateIntervalHours);
-    json["expiresAt"] = dateTimeOrNull(expiresAt);
-    json["uploadBytes"] = integerOrNull(uploadBytes);
-    json["downloadBytes"] = integerOrNull(downloadBytes);
-    json["totalBytes"] = integerOrNull(totalBytes);
-    json["supportUrl"] = textOrNull(supportUrl);
-    json["supportEmail"] = textOrNull(supportEmail);
-    json["webPageUrl"] = textOrNull(webPageUrl);
-    json["announce"] = textOrNull(announce);
-    json["announceUrl"] = textOrNull(announceUrl);
-    json["banner"] = banner ? banner->toJson() : Json(nullptr);
-    json["routing"] = textOrNull(routing);
-    json["routingEnabled"] = routingEnabled;
-    json["autoroutingUrl"] = textOrNull(autoroutingUrl);
-    json["sortOrder"] = textOrNull(sortOrder);
-    json["hideUrl"] = hideUrl;
-    json["perAppProxy"] = perAppProxy ? perAppProxy->toJson() : Json(nullptr);
-    return json;
+    return writeJsonDocument(*this);
+}
+
+void SubscriptionMeta::writeJson(JsonWriter& writer) const
+{
+    writer.beginObject();
+    writer.member(u"title", title);
+    writer.member(u"description", description);
+    writer.member(u"updateIntervalHours", updateIntervalHours);
+    writer.member(u"expiresAt", expiresAt);
+    writer.member(u"uploadBytes", uploadBytes);
+    writer.member(u"downloadBytes", downloadBytes);
+    writer.member(u"totalBytes", totalBytes);
+    writer.member(u"supportUrl", supportUrl);
+    writer.member(u"supportEmail", supportEmail);
+    writer.member(u"webPageUrl", webPageUrl);
+    writer.member(u"announce", announce);
+    writer.member(u"announceUrl", announceUrl);
+    writer.key(u"banner");
+    writeOptionalRecord(writer, banner);
+    writer.member(u"routing", routing);
+    writer.flagMember(u"routingEnabled", routingEnabled);
+    writer.member(u"autoroutingUrl", autoroutingUrl);
+    writer.member(u"sortOrder", sortOrder);
+    writer.flagMember(u"hideUrl", hideUrl);
+    writer.key(u"perAppProxy");
+    writeOptionalRecord(writer, perAppProxy);
+    writer.endObject();
 }
 
 SubscriptionMeta SubscriptionMeta::fromJson(const nlohmann::ordered_json& json)
 {
-    requireObject(json, "subscription metadata");
+    return readJsonDocument<SubscriptionMeta>(json);
+}
+
+SubscriptionMeta SubscriptionMeta::readJson(JsonReader& reader)
+{
     SubscriptionMeta meta;
-    meta.title = text(json, "title");
-    meta.description = text(json, "description");
-    meta.updateIntervalHours = integer(json, "updateIntervalHours");
-    meta.expiresAt = dateTime(json, "expiresAt");
-    meta.uploadBytes = integer(json, "uploadBytes");
-    meta.downloadBytes = integer(json, "downloadBytes");
-    meta.totalBytes = integer(json, "totalBytes");
-    meta.supportUrl = text(json, "supportUrl");
-    meta.supportEmail = text(json, "supportEmail");
-    meta.webPageUrl = text(json, "webPageUrl");
-    meta.announce = text(json, "announce");
-    meta.announceUrl = text(json, "announceUrl");
-    if (const auto found = json.find("banner"); found != json.end() && !found->is_null())
-        meta.banner = SubscriptionBanner::fromJson(*found);
-    meta.routing = text(json, "routing");
-    meta.routingEnabled = boolean(json, "routingEnabled").value_or(true);
-    meta.autoroutingUrl = text(json, "autoroutingUrl");
-    meta.sortOrder = text(json, "sortOrder");
-    meta.hideUrl = boolean(json, "hideUrl").value_or(false);
-    if (const auto found = json.find("perAppProxy"); found != json.end() && !found->is_null())
-        meta.perAppProxy = PerAppProxyHint::fromJson(*found);
+    const std::pair<const char*, std::optional<QString> SubscriptionMeta::*> texts[] = {
+        {"title", &SubscriptionMeta::title},
+        {"description", &SubscriptionMeta::description},
+        {"supportUrl", &SubscriptionMeta::supportUrl},
+        {"supportEmail", &SubscriptionMeta::supportEmail},
+        {"webPageUrl", &SubscriptionMeta::webPageUrl},
+        {"announce", &SubscriptionMeta::announce},
+        {"announceUrl", &SubscriptionMeta::announceUrl},
+        {"routing", &SubscriptionMeta::routing},
+        {"autoroutingUrl", &SubscriptionMeta::autoroutingUrl},
+        {"sortOrder", &SubscriptionMeta::sortOrder},
+    };
+    const std::pair<const char*, std::optional<qint64> SubscriptionMeta::*> integers[] = {
+        {"updateIntervalHours", &SubscriptionMeta::updateIntervalHours},
+        {"uploadBytes", &SubscriptionMeta::uploadBytes},
+        {"downloadBytes", &SubscriptionMeta::downloadBytes},
+        {"totalBytes", &SubscriptionMeta::totalBytes},
+    };
+    readObject(reader, "subscription metadata", [&](QStringView key) {
+        for (const auto& [name, field] : texts) {
+            if (key == QLatin1StringView(name)) {
+                meta.*field = reader.optionalText(name);
+                return true;
+            }
+        }
+        for (const auto& [name, field] : integers) {
+            if (key == QLatin1StringView(name)) {
+                meta.*field = reader.optionalInteger(name);
+                return true;
+            }
+        }
+        if (key == u"expiresAt")
+            meta.expiresAt = reader.optionalDateTime("expiresAt");
+        else if (key == u"banner")
+            meta.banner = optionalRecord<SubscriptionBanner>(reader);
+        else if (key == u"perAppProxy")
+            meta.perAppProxy = optionalRecord<PerAppProxyHint>(reader);
+        else if (key == u"routingEnabled")
+            meta.routingEnabled = reader.optionalBool("routingEnabled").value_or(true);
+        else if (key == u"hideUrl")
+            meta.hideUrl = reader.optionalBool("hideUrl").value_or(false);
+        else
+            return false;
+        return true;
+    });
     return meta;
 }
 
@@ -169,46 +279,71 @@ Subscription Subscription::copyWith(Changes changes) const
 
 nlohmann::ordered_json Subscription::toJson() const
 {
-    Json json = Json::object();
-    json["id"] = toJsonText(id);
-    json["url"] = toJsonText(url);
-    json["meta"] = meta.toJson();
-    json["addedAt"] = dateTimeOrNull(addedAt);
-    json["lastUpdatedAt"] = dateTimeOrNull(lastUpdatedAt);
-    json["lastError"] = textOrNull(lastError);
-    return json;
+    return writeJsonDocument(*this);
+}
+
+void Subscription::writeJson(JsonWriter& writer) const
+{
+    writer.beginObject();
+    writer.member(u"id", id);
+    writer.member(u"url", url);
+    writer.key(u"meta");
+    meta.writeJson(writer);
+    writer.member(u"addedAt", addedAt);
+    writer.member(u"lastUpdatedAt", lastUpdatedAt);
+    writer.member(u"lastError", lastError);
+    writer.endObject();
 }
 
 Subscription Subscription::fromJson(const nlohmann::ordered_json& json)
 {
-    requireObject(json, "a subscription");
+    return readJsonDocument<Subscription>(json);
+}
+
+Subscription Subscription::readJson(JsonReader& reader)
+{
     Subscription subscription;
-    const auto id = text(json, "id");
-    const auto url = text(json, "url");
-    if (!id || !url)
-        throw JsonReadError("a subscription needs \"id\" and \"url\"");
-    subscription.id = *id;
-    subscription.url = *url;
-    if (const auto found = json.find("meta"); found != json.end() && !found->is_null())
-        subscription.meta = SubscriptionMeta::fromJson(*found);
-    // The import date is informative only; an unreadable one becomes now.
+    std::optional<QString> id;
+    std::optional<QString> url;
     std::optional<QDateTime> addedAt;
-    if (const auto found = json.find("addedAt"); found != json.end() && found->is_string())
-        addedAt = parseIsoDateTime(fromJsonText(*found));
+    readObject(reader, "a subscription", [&](QStringView key) {
+        if (key == u"id") {
+            id = reader.optionalText("id");
+        } else if (key == u"url") {
+            url = reader.optionalText("url");
+        } else if (key == u"meta") {
+            subscription.meta = optionalRecord<SubscriptionMeta>(reader).value_or(SubscriptionMeta());
+        } else if (key == u"addedAt") {
+            // The import date is informative only; an unreadable one becomes now.
+            if (reader.peek() == JsonReader::Kind::string)
+                addedAt = parseIsoDateTime(reader.readString());
+            else
+                reader.skipValue();
+        } else if (key == u"lastUpdatedAt") {
+            subscription.lastUpdatedAt = reader.optionalDateTime("lastUpdatedAt");
+        } else if (key == u"lastError") {
+            subscription.lastError = reader.optionalText("lastError");
+        } else {
+            return false;
+        }
+        return true;
+    });
+    if (!id || !url)
+        reader.fail("a subscription needs \"id\" and \"url\" texts");
+    subscription.id = std::move(*id);
+    subscription.url = std::move(*url);
     subscription.addedAt = addedAt.value_or(QDateTime::currentDateTime());
-    subscription.lastUpdatedAt = dateTime(json, "lastUpdatedAt");
-    subscription.lastError = text(json, "lastError");
     return subscription;
 }
 
 QString Subscription::listToJson(const QList<Subscription>& subscriptions)
 {
-    return writeList(subscriptions);
+    return writeJsonList(subscriptions);
 }
 
 QList<Subscription> Subscription::listFromJson(const QString& text)
 {
-    return readList<Subscription>(text);
+    return readJsonList<Subscription>(text);
 }
 
 } // namespace norv

@@ -14,6 +14,9 @@
 
 namespace norv {
 
+class JsonReader;
+class JsonWriter;
+
 // Response headers as the HTTP client delivers them, in order.
 using SubscriptionHeaders = QList<std::pair<QString, QString>>;
 // Names lower-cased and trimmed, values trimmed; a later duplicate wins.
@@ -27,7 +30,9 @@ struct SubscriptionBanner {
     std::optional<QString> buttonColor;
 
     nlohmann::ordered_json toJson() const;
+    void writeJson(JsonWriter& writer) const;
     static SubscriptionBanner fromJson(const nlohmann::ordered_json& json);
+    static SubscriptionBanner readJson(JsonReader& reader);
     // None when the banner text is missing or empty.
     static std::optional<SubscriptionBanner> fromHeaders(const NormalizedHeaders& headers);
 
@@ -40,7 +45,9 @@ struct PerAppProxyHint {
     QStringList packages;
 
     nlohmann::ordered_json toJson() const;
+    void writeJson(JsonWriter& writer) const;
     static PerAppProxyHint fromJson(const nlohmann::ordered_json& json);
+    static PerAppProxyHint readJson(JsonReader& reader);
     // None when neither the enable flag nor the package list is sent.
     static std::optional<PerAppProxyHint> fromHeaders(const NormalizedHeaders& headers);
 
@@ -70,7 +77,9 @@ struct SubscriptionMeta {
     std::optional<PerAppProxyHint> perAppProxy;
 
     nlohmann::ordered_json toJson() const;
+    void writeJson(JsonWriter& writer) const;
     static SubscriptionMeta fromJson(const nlohmann::ordered_json& json);
+    static SubscriptionMeta readJson(JsonReader& reader);
     // Reads the response headers of one fetch. Throws std::range_error when
     // the expiry lies beyond the dates this program can represent.
     static SubscriptionMeta fromHeaders(const SubscriptionHeaders& headers);
@@ -104,8 +113,10 @@ struct Subscription {
     Subscription copyWith(Changes changes) const;
 
     nlohmann::ordered_json toJson() const;
+    void writeJson(JsonWriter& writer) const;
     // Throws JsonReadError for a member of the wrong type or a missing id/url.
     static Subscription fromJson(const nlohmann::ordered_json& json);
+    static Subscription readJson(JsonReader& reader);
     static QString listToJson(const QList<Subscription>& subscriptions);
     // An empty text reads as an empty list; anything unreadable throws.
     static QList<Subscription> listFromJson(const QString& text);

@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-#include "features/profiles/json_fields.h"
+#include "features/profiles/json_reader.h"
 
 Q_LOGGING_CATEGORY(lcSubscriptions, "norv.subscriptions")
 

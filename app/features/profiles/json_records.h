@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include "json_reader.h"
+#include "json_writer.h"
+
+namespace norv {
+
+// A record with writeJson as a JSON value.
+template <typename Record>
+nlohmann::ordered_json writeJsonDocument(const Record& record)
+{
+    JsonWriter writer;
+    record.writeJson(writer);
+    return writer.toJson();
+}
+
+// A record with readJson read from a JSON value.
+template <typename Record>
+Record readJsonDocument(const nlohmann::ordered_json& json)
+{
+    const QString text = QString::fromStdString(json.dump());
+    JsonReader reader(text);
+    Record record = Record::readJson(reader);
+    reader.expectEnd();
+    return record;
+}
+
+// A stored list: a compact JSON array of records. An empty text is an empty
+// list; bad JSON, a non-array or one bad element throws JsonReadError.
+template <typename Record>
+QList<Record> readJsonList(const QString& text)
+{
+    QList<Record> records;
+    if (text.isEmpty())
+        return records;
+    JsonReader reader(text);
+    if (reader.peek() != JsonReader::Kind::array)
+        reader.fail("the stored list is not a JSON array");
+    reader.beginArray();
+    while (reader.nextElement())
+        records.append(Record::readJson(reader));
+    reader.expectEnd();
+    return records;
+}
+
+template <typename Record>
+QString writeJsonList(const QList<Record>& records)
+{
+    JsonWriter writer;
+    writer.reserve(records.size() * 512); // a typical record, to avoid regrowing
+    writer.beginArray();
+    for (const auto& record : records)
+        record.writeJson(writer);
+    writer.endArray();
+    return writer.take();
+}
+
+} // namespace norv
