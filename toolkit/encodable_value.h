@@ -30,11 +30,12 @@ public:
     const EncodableValue* find(const EncodableValue& key) const;
     const EncodableValue* find(const char* key) const;
 
+    // Defined below EncodableValue: clang instantiates the entry type here.
     const std::vector<Entry>& entries() const { return m_entries; }
-    std::size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
-    auto begin() const { return m_entries.begin(); }
-    auto end() const { return m_entries.end(); }
+    std::size_t size() const;
+    bool empty() const;
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
 
     bool operator==(const EncodableMap& other) const;
 
@@ -76,5 +77,10 @@ public:
 private:
     EncodableVariant m_value;
 };
+
+inline std::size_t EncodableMap::size() const { return m_entries.size(); }
+inline bool EncodableMap::empty() const { return m_entries.empty(); }
+inline std::vector<EncodableMap::Entry>::const_iterator EncodableMap::begin() const { return m_entries.begin(); }
+inline std::vector<EncodableMap::Entry>::const_iterator EncodableMap::end() const { return m_entries.end(); }
 
 } // namespace toolkit
