@@ -29,6 +29,9 @@ constexpr std::array<QStringView, 9> kKeyTypeNames{
     u"vless", u"hysteria2", u"hy2", u"trojan", u"tuic", u"shadowsocks", u"vmess", u"subscription", u"unknown",
 };
 
+// How many client links may wrap one another around a key.
+constexpr int kMaxClientLinkNesting = 4;
+
 bool hasLineBreak(QStringView text)
 {
     return text.contains(u'\n') || text.contains(u'\r');
@@ -56,13 +59,22 @@ const LinkPrefix* matchLinkPrefix(QStringView text)
 
 ParsedKey KeyParser::parse(const QString& text)
 {
-    const QString trimmed = trimWhiteSpace(text);
-    if (trimmed.isEmpty())
-        return {};
-    if (const LinkPrefix* prefix = matchLinkPrefix(trimmed))
-        return {trimmed, prefix->keyType};
-    if (const auto inner = unwrapClientDeepLink(trimmed))
-        return parse(*inner);
+    QString trimmed = trimWhiteSpace(text);
+    // A client link may carry another client's link; nesting deeper than any
+    // real link is left as it is, so hostile text cannot make unwrapping
+    // cost time and memory by the square of its length.
+    for (int unwrapped = 0;; ++unwrapped) {
+        if (trimmed.isEmpty())
+            return {};
+        if (const LinkPrefix* prefix = matchLinkPrefix(trimmed))
+            return {trimmed, prefix->keyType};
+        if (unwrapped == kMaxClientLinkNesting)
+            break;
+        const auto inner = unwrapClientDeepLink(trimmed);
+        if (!inner)
+            break;
+        trimmed = trimWhiteSpace(*inner);
+    }
     const auto uri = ShareUri::parse(trimmed);
     if (uri && (uri->scheme == u"https" || uri->scheme == u"http") && !uri->host.isEmpty()
         && !hasLineBreak(trimmed))

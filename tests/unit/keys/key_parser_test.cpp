@@ -104,6 +104,29 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+QString wrapped(int times, const QString& key)
+{
+    QString text;
+    for (int i = 0; i < times; ++i)
+        text += u"happ://add/"_s;
+    return text + key;
+}
+
+TEST(KeyParserNesting, FourClientLinksUnwrapAndAFifthIsLeftAsItIs)
+{
+    EXPECT_EQ(KeyParser::parse(wrapped(4, u"vless://u@h:1"_s)), (ParsedKey{u"vless://u@h:1"_s, KeyType::vless}));
+    EXPECT_EQ(KeyParser::parse(wrapped(5, u"vless://u@h:1"_s)),
+              (ParsedKey{wrapped(1, u"vless://u@h:1"_s), KeyType::unknown}));
+}
+
+TEST(KeyParserNesting, HostileNestingIsClassifiedWithoutUnwrappingItAll)
+{
+    // A million characters of wrappers once took memory by the square of
+    // their length.
+    const QString text = wrapped(100'000, u"vless://u@h:1"_s);
+    EXPECT_EQ(KeyParser::parse(text).type, KeyType::unknown);
+}
+
 TEST(KeyTypeNames, FollowTheEnumeration)
 {
     EXPECT_EQ(keyTypeName(KeyType::hy2), u"hy2");

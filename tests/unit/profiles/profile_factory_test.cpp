@@ -167,6 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
         u"ss://aes-128-gcm:pw@h"_s,                    // plain form without a port
         u"ss://%%%"_s));
 
+TEST(VmessMembers, HostileNestingIsRefusedWithoutExhaustingTheStack)
+{
+    const QString deep = QString(300'000, u'[') + QString(300'000, u']');
+    EXPECT_FALSE(single(vmessLink(uR"({"add":"v","port":1,"path":)"_s + deep + u"}"_s)));
+}
+
 // ---- Bodies: lines, Base64 blocks and where the links came from ----
 
 const QString kBody = u"vless://a@one.example:443#One\r\n"
