@@ -74,6 +74,19 @@ public:
     // VPN engine
     NORV_L10N_TEXT(vpnPermissionDenied)
 
+    // Account service failures; {status} is the HTTP status code
+    Q_INVOKABLE virtual QString accountKeysFailed(qint64 status) const = 0;
+    Q_INVOKABLE virtual QString accountLocationsFailed(qint64 status) const = 0;
+    Q_INVOKABLE virtual QString accountChangeLocationFailed(qint64 status) const = 0;
+    Q_INVOKABLE virtual QString accountWebTicketFailed(qint64 status) const = 0;
+
+    // Update download and installation failures
+    NORV_L10N_TEXT(updateFileCorrupted)
+    NORV_L10N_TEXT(updateNoConnection)
+    Q_INVOKABLE virtual QString updateDownloadHttp(qint64 status) const = 0;
+    NORV_L10N_TEXT(updateBadFileName)
+    NORV_L10N_TEXT(updateInstallerNotStarted)
+
 protected:
     AppLocalizations() = default;
 };

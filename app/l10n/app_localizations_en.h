@@ -79,6 +79,34 @@ public:
     // VPN engine
     QString vpnPermissionDenied() const override { return QStringLiteral("VPN permission denied"); }
 
+    // Account service failures; {status} is the HTTP status code
+    QString accountKeysFailed(qint64 status) const override { return QStringLiteral("Couldn't load keys (%1)").arg(status); }
+    QString accountLocationsFailed(qint64 status) const override
+    {
+        return QStringLiteral("Couldn't load locations (%1)").arg(status);
+    }
+    QString accountChangeLocationFailed(qint64 status) const override
+    {
+        return QStringLiteral("Couldn't change the country (%1)").arg(status);
+    }
+    QString accountWebTicketFailed(qint64 status) const override
+    {
+        return QStringLiteral("Couldn't get the account link (%1)").arg(status);
+    }
+
+    // Update download and installation failures
+    QString updateFileCorrupted() const override
+    {
+        return QStringLiteral("the file was corrupted while downloading – please try again");
+    }
+    QString updateNoConnection() const override
+    {
+        return QStringLiteral("can't reach the update server – check your internet connection and tap “Update” again");
+    }
+    QString updateDownloadHttp(qint64 status) const override { return QStringLiteral("download: HTTP %1").arg(status); }
+    QString updateBadFileName() const override { return QStringLiteral("the update's file name can't be used"); }
+    QString updateInstallerNotStarted() const override { return QStringLiteral("couldn't start the installer"); }
+
 private:
     // The form for `n` with %1 replaced by n.
     static QString plural(qint64 n, QStringView one, QStringView other);

@@ -84,6 +84,37 @@ public:
     // VPN engine
     QString vpnPermissionDenied() const override { return QStringLiteral("Нет разрешения на VPN"); }
 
+    // Account service failures; {status} is the HTTP status code
+    QString accountKeysFailed(qint64 status) const override
+    {
+        return QStringLiteral("Ключи не загрузились (%1)").arg(status);
+    }
+    QString accountLocationsFailed(qint64 status) const override
+    {
+        return QStringLiteral("Локации не загрузились (%1)").arg(status);
+    }
+    QString accountChangeLocationFailed(qint64 status) const override
+    {
+        return QStringLiteral("Страна не сменилась (%1)").arg(status);
+    }
+    QString accountWebTicketFailed(qint64 status) const override
+    {
+        return QStringLiteral("Ссылка в кабинет не получена (%1)").arg(status);
+    }
+
+    // Update download and installation failures
+    QString updateFileCorrupted() const override
+    {
+        return QStringLiteral("файл повреждён при скачивании – попробуйте ещё раз");
+    }
+    QString updateNoConnection() const override
+    {
+        return QStringLiteral("нет связи с сервером обновлений – проверьте интернет и нажмите «Обновить» ещё раз");
+    }
+    QString updateDownloadHttp(qint64 status) const override { return QStringLiteral("скачивание: HTTP %1").arg(status); }
+    QString updateBadFileName() const override { return QStringLiteral("имя файла обновления недопустимо"); }
+    QString updateInstallerNotStarted() const override { return QStringLiteral("установщик не запустился"); }
+
 private:
     // The form for `n` with %1 replaced by n. The fractional "other" form
     // equals the few form and is never reached by whole counts.

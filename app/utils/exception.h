@@ -10,13 +10,16 @@ namespace norv {
 // is "Exception: " followed by the message, as it is shown and logged.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const QString& message)
-        : std::runtime_error(QStringLiteral("Exception: %1").arg(message).toStdString())
-        , m_message(message)
-    {
-    }
+    explicit Exception(const QString& message) : Exception(QStringLiteral("Exception: "), message) {}
 
     const QString& message() const noexcept { return m_message; }
+
+protected:
+    // For kinds of failure whose text form starts otherwise (or with the message itself).
+    Exception(const QString& prefix, const QString& message)
+        : std::runtime_error((prefix + message).toStdString()), m_message(message)
+    {
+    }
 
 private:
     QString m_message;

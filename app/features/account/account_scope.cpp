@@ -1,0 +1,15 @@
+#include "account_scope.h"
+
+#include <stdexcept>
+
+namespace norv {
+
+AccountController& AccountScope::of(const QObject* context)
+{
+    const AccountScope* scope = nearest<AccountScope>(context);
+    if (!scope || !scope->controller())
+        throw std::logic_error("AccountScope not found in widget tree.");
+    return *scope->controller();
+}
+
+} // namespace norv

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+namespace norv {
+
+struct Subscription;
+
+// Web console shortcuts for screens. Each finds the account controller
+// through AccountScope from `context` (throwing when there is none) and opens
+// the console page in the browser.
+
+// The page that creates a new key.
+QCoro::Task<void> buyKey(const QObject* context);
+// The account's key list.
+QCoro::Task<void> openAccount(const QObject* context);
+// The renewal page of the subscription's key, or the key list when its key is unknown.
+QCoro::Task<void> renewSubscription(const QObject* context, const Subscription* subscription);
+
+} // namespace norv

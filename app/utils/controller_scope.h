@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+
+namespace norv {
+
+// An item that hands one controller down to the screens below it and says
+// `changed` when the controller is replaced or notifies its listeners (its
+// own `changed()` signal). Each controller has its own scope type on top.
+class ControllerScope : public QQuickItem {
+    Q_OBJECT
+
+public:
+    explicit ControllerScope(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
+
+    // The nearest scope of type Scope at or above `context`. Follows the
+    // object tree first and the item tree where an object has no parent, so
+    // that content of popups and sheets finds the scope that declared them.
+    template <typename Scope>
+    static Scope* nearest(const QObject* context)
+    {
+        for (const QObject* current = context; current; current = up(current)) {
+            if (auto* scope = qobject_cast<Scope*>(const_cast<QObject*>(current)))
+                return scope;
+        }
+        return nullptr;
+    }
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    QObject* controllerObject() const { return m_controller; }
+    void setControllerObject(QObject* controller);
+
+private:
+    static const QObject* up(const QObject* object);
+
+    QPointer<QObject> m_controller;
+};
+
+} // namespace norv
