@@ -1,13 +1,480 @@
 #include "corelink_plugin.h"
 
-void CorelinkPlugin::registerWith(toolkit::PluginRegistrar* registrar)
+#include <chrono>
+#include <cmath>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <nlohmann/json.hpp>
+
+#include "dispatcher.h"
+#include "host_bundle.h"
+#include "signal_wait.h"
+#include "tunnel_error.h"
+#include "tunnel_manager.h"
+#include "tunnel_session.h"
+
+using namespace corelink;
+using namespace Qt::StringLiterals;
+using toolkit::EncodableMap;
+using toolkit::EncodableValue;
+using toolkit::MethodResult;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr auto kMetricsLimit = std::chrono::seconds(1);
+
+const QString kServerAddress = u"Norv VPN"_s;
+// Profiles saved by preview builds carry this name; they take the current one.
+const QString kPreviewTunnelBundleId = u"com.norvvpn.app.preview.tunnel"_s;
+const QString kPreviewDescription = u"Norv VPN Preview"_s;
+
+QString statusText(VpnStatus status)
 {
-    // Lives as long as the process, like the channels it serves.
-    static std::unique_ptr<CorelinkPlugin> plugin;
-    plugin = std::make_unique<CorelinkPlugin>(registrar->messenger());
+    switch (status) {
+    case VpnStatus::connecting:
+    case VpnStatus::reasserting:
+        return u"starting"_s;
+    case VpnStatus::connected:
+        return u"started"_s;
+    case VpnStatus::disconnecting:
+        return u"stopping"_s;
+    case VpnStatus::invalid:
+    case VpnStatus::disconnected:
+        break;
+    }
+    return u"stopped"_s;
 }
 
-CorelinkPlugin::CorelinkPlugin(toolkit::BinaryMessenger* messenger)
-    : m_methods(QStringLiteral("corelink"), messenger), m_status(QStringLiteral("corelink/status"), messenger)
+void fail(const MethodResult& result, const char* code, const QString& message)
 {
+    result.error(code, message.toStdString());
+}
+
+// The call's arguments as a map with text keys; anything else counts as empty.
+EncodableMap textKeyedMap(const EncodableValue& arguments)
+{
+    const auto* map = arguments.get<EncodableMap>();
+    if (!map)
+        return {};
+    for (const auto& [key, value] : *map)
+        if (!key.is<std::string>())
+            return {};
+    return *map;
+}
+
+// The whole content of a file that is valid UTF-8, or nothing.
+std::optional<QString> readText(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// A path as one word of a shell command: as it is when nothing in it needs
+// quoting, else in single quotes.
+QString shellWord(const QString& path)
+{
+    static const QRegularExpression plain(u"^[A-Za-z0-9_./+:@%,=-]+$"_s);
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted = path;
+    quoted.replace(u'\'', u"'\\''"_s);
+    return u'\'' + quoted + u'\'';
+}
+
+QString approvalMessage(const QString& executable)
+{
+    return u"Разрешите системное расширение Norv VPN: выполните «sudo setcap cap_net_admin+ep %1», "
+           u"затем подключитесь снова."_s.arg(shellWord(executable));
+}
+
+std::int64_t wholeNumber(const Json* object, const char* key)
+{
+    if (!object)
+        return 0;
+    const auto found = object->find(key);
+    if (found == object->end())
+        return 0;
+    if (found->is_number_integer() && !found->is_number_unsigned())
+        return found->get<std::int64_t>();
+    if (found->is_number_unsigned())
+        return static_cast<std::int64_t>(std::min<std::uint64_t>(found->get<std::uint64_t>(), INT64_MAX));
+    if (found->is_number_float()) {
+        const double value = std::trunc(found->get<double>());
+        if (std::isfinite(value) && std::abs(value) < 9.2e18)
+            return static_cast<std::int64_t>(value);
+    }
+    return 0;
+}
+
+// The tunnel's counters in the core's metrics document; 0 for what is missing.
+std::pair<std::int64_t, std::int64_t> trafficCounters(const QByteArray& body)
+{
+    const Json vars = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    const Json* level = &vars;
+    for (const char* key : {"stats", "inbound", "tun-in"}) {
+        if (!level->is_object())
+            return {0, 0};
+        const auto found = level->find(key);
+        if (found == level->end())
+            return {0, 0};
+        level = &*found;
+    }
+    if (!level->is_object())
+        return {0, 0};
+    return {wholeNumber(level, "uplink"), wholeNumber(level, "downlink")};
+}
+
+QString describe(const std::exception& error)
+{
+    if (const auto* tunnel = dynamic_cast<const TunnelError*>(&error))
+        return tunnel->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+CorelinkPlugin::Setup CorelinkPlugin::Setup::standard()
+{
+    const HostBundle bundle = HostBundle::current();
+    return Setup{bundle.tunnelBundleId(), bundle.displayNameOrDefault(), TunnelPreferences::standard(), {}, {}};
+}
+
+void CorelinkPlugin::registerWith(toolkit::PluginRegistrar* registrar)
+{
+    static QPointer<CorelinkPlugin> current;
+    // The old one first: it takes its channel handlers with it.
+    delete current.data();
+    current = new CorelinkPlugin(registrar->messenger(), Setup::standard(), QCoreApplication::instance());
+}
+
+CorelinkPlugin::CorelinkPlugin(toolkit::BinaryMessenger* messenger, Setup setup, QObject* parent)
+    : QObject(parent)
+    , m_setup(std::move(setup))
+    , m_methods(u"corelink"_s, messenger)
+    , m_status(u"corelink/status"_s, messenger)
+    , m_network(new QNetworkAccessManager(this))
+{
+    // The metrics listener is on loopback; a proxy from the environment must not see it.
+    m_network->setProxy(QNetworkProxy::NoProxy);
+    m_methods.setMethodCallHandler(
+        [this](const toolkit::MethodCall& call, MethodResult result) { handle(call, std::move(result)); });
+    m_status.setStreamHandler({
+        .onListen = [this](const EncodableValue&, toolkit::EventSink sink) -> std::optional<toolkit::PlatformException> {
+            m_statusSink = std::move(sink);
+            emit();
+            // Emits again through attach when a configuration exists; creates none.
+            toolkit::detach(loadManager(false));
+            return std::nullopt;
+        },
+        .onCancel = [this](const EncodableValue&) { m_statusSink.reset(); },
+    });
+}
+
+CorelinkPlugin::~CorelinkPlugin()
+{
+    m_methods.setMethodCallHandler({});
+    m_status.setStreamHandler({});
+}
+
+QUrl CorelinkPlugin::metricsURL()
+{
+    return QUrl(u"http://127.0.0.1:10813/debug/vars"_s);
+}
+
+void CorelinkPlugin::handle(const toolkit::MethodCall& call, MethodResult result)
+{
+    const EncodableMap arguments = textKeyedMap(call.arguments);
+    const std::string& method = call.method;
+    if (method == "prepare") {
+        toolkit::detach(prepare(std::move(result)));
+    } else if (method == "start") {
+        const EncodableValue* path = arguments.find("configPath");
+        const auto text = path && path->toQString() ? readText(*path->toQString()) : std::nullopt;
+        if (!text) {
+            fail(result, "INVALID_ARGUMENTS", u"configPath не читается"_s);
+            return;
+        }
+        toolkit::detach(start(*text, std::move(result)));
+    } else if (method == "stop") {
+        if (m_manager)
+            m_manager->connection()->stopTunnel();
+        result.success();
+    } else if (method == "status") {
+        result.success(statusText(m_lastStatus));
+    } else if (method == "lastError") {
+        result.success(m_lastError ? EncodableValue(*m_lastError) : EncodableValue());
+    } else if (method == "stats") {
+        toolkit::detach(stats(std::move(result)));
+    } else if (method == "coreLog") {
+        if (m_manager)
+            toolkit::detach(coreLog(std::move(result)));
+        else
+            result.success();
+    } else {
+        result.notImplemented();
+    }
+}
+
+QCoro::Task<void> CorelinkPlugin::prepare(MethodResult result)
+{
+    QPointer<CorelinkPlugin> self(this);
+    auto activation = std::make_shared<ExtensionActivation>(m_setup.tunnelBundleId, m_setup.locator,
+                                                            m_setup.privilege);
+    m_extensionActivation = activation;
+    const ExtensionActivation::Outcome outcome = co_await activation->activate();
+    if (!self)
+        co_return;
+    if (m_extensionActivation == activation)
+        m_extensionActivation.reset();
+
+    if (outcome.result == ExtensionActivation::Result::needsApproval) {
+        fail(result, "NEEDS_APPROVAL", approvalMessage(outcome.executable));
+    } else if (outcome.result == ExtensionActivation::Result::failed) {
+        fail(result, "EXTENSION_FAILED", outcome.message);
+    } else {
+        const Loaded loaded = co_await loadManager(true);
+        if (!self)
+            co_return;
+        if (loaded.error)
+            fail(result, "PREPARE_FAILED", *loaded.error);
+        else
+            result.success(loaded.manager != nullptr);
+    }
+}
+
+QCoro::Task<CorelinkPlugin::Loaded> CorelinkPlugin::loadManager(bool allowCreate)
+{
+    QPointer<CorelinkPlugin> self(this);
+    const Setup setup = m_setup;
+    std::vector<std::shared_ptr<TunnelManager>> managers;
+    try {
+        managers = co_await TunnelManager::loadAllFromPreferences(setup.preferences, setup.locator);
+    } catch (const std::exception& error) {
+        co_return Loaded{nullptr, describe(error)};
+    }
+    if (!self)
+        co_return Loaded{};
+    for (const auto& candidate : managers) {
+        const auto& protocol = candidate->protocolConfiguration();
+        if (protocol && protocol->providerBundleIdentifier == setup.tunnelBundleId) {
+            attach(candidate);
+            co_return Loaded{candidate, std::nullopt};
+        }
+    }
+    if (!allowCreate)
+        co_return Loaded{};
+
+    auto created = TunnelManager::create(setup.preferences, setup.locator);
+    created->setProtocolConfiguration(TunnelProtocol{setup.tunnelBundleId, kServerAddress, std::nullopt});
+    created->setLocalizedDescription(setup.displayName);
+    created->setEnabled(true);
+    try {
+        co_await created->saveToPreferences();
+    } catch (const std::exception& error) {
+        co_return Loaded{nullptr, describe(error)};
+    }
+    try {
+        co_await created->loadFromPreferences();
+    } catch (const std::exception&) {
+        // Only a refresh; what was saved stands.
+    }
+    if (!self)
+        co_return Loaded{};
+    attach(created);
+    co_return Loaded{created, std::nullopt};
+}
+
+void CorelinkPlugin::attach(const std::shared_ptr<TunnelManager>& manager)
+{
+    if (manager == m_manager)
+        return;
+    m_manager = manager;
+    disconnect(m_statusObserver);
+    m_statusObserver = connect(manager->connection(), &TunnelSession::statusChanged, this,
+                               &CorelinkPlugin::statusChanged);
+    statusChanged();
+}
+
+void CorelinkPlugin::statusChanged()
+{
+    TunnelSession* connection = m_manager ? m_manager->connection() : nullptr;
+    if (!connection)
+        return;
+    const VpnStatus previous = m_lastStatus;
+    m_lastStatus = connection->status();
+    if (m_lastStatus == VpnStatus::disconnected && isActive(previous))
+        toolkit::detach(takeDisconnectError(m_manager));
+    else
+        emit();
+}
+
+QCoro::Task<void> CorelinkPlugin::takeDisconnectError(std::shared_ptr<TunnelManager> manager)
+{
+    QPointer<CorelinkPlugin> self(this);
+    const std::optional<QString> error = co_await manager->connection()->fetchLastDisconnectError();
+    if (!self)
+        co_return;
+    if (error)
+        m_lastError = *error;
+    emit();
+}
+
+void CorelinkPlugin::emit()
+{
+    if (!m_statusSink)
+        return;
+    std::int64_t connectedAt = 0;
+    if (m_lastStatus == VpnStatus::connected && m_manager) {
+        if (const auto date = m_manager->connection()->connectedDate())
+            connectedAt = date->toMSecsSinceEpoch();
+    }
+    const bool stopped = m_lastStatus == VpnStatus::disconnected;
+    m_statusSink->success(EncodableMap{
+        {"status", statusText(m_lastStatus)},
+        {"error", stopped && m_lastError ? EncodableValue(*m_lastError) : EncodableValue()},
+        {"connectedAt", connectedAt},
+        {"lockdown", false},
+    });
+}
+
+QCoro::Task<void> CorelinkPlugin::start(QString configuration, MethodResult result)
+{
+    QPointer<CorelinkPlugin> self(this);
+    const Loaded loaded = co_await loadManager(true);
+    if (!self || !loaded.manager) {
+        fail(result, "NOT_PREPARED", loaded.error.value_or(u"Нет профиля VPN"_s));
+        co_return;
+    }
+    const std::shared_ptr<TunnelManager> manager = loaded.manager;
+    const QString tunnelBundleId = m_setup.tunnelBundleId;
+    const QString displayName = m_setup.displayName;
+
+    TunnelProtocol protocol = manager->protocolConfiguration().value_or(
+        TunnelProtocol{tunnelBundleId, kServerAddress, std::nullopt});
+    const Json providerConfiguration = {{"configJson", configuration.toStdString()}};
+    const bool rename = tunnelBundleId == kPreviewTunnelBundleId
+        && manager->localizedDescription() == kPreviewDescription && kPreviewDescription != displayName;
+    const bool needsSave = !protocol.providerConfiguration || *protocol.providerConfiguration != providerConfiguration
+        || !manager->isEnabled() || rename;
+    protocol.providerConfiguration = providerConfiguration;
+    if (needsSave) {
+        if (rename)
+            manager->setLocalizedDescription(displayName);
+        manager->setProtocolConfiguration(protocol);
+        manager->setEnabled(true);
+        std::optional<QString> saveError;
+        try {
+            co_await manager->saveToPreferences();
+        } catch (const std::exception& error) {
+            saveError = describe(error);
+        }
+        if (!self)
+            co_return;
+        if (saveError) {
+            fail(result, "SAVE_FAILED", *saveError);
+            co_return;
+        }
+        try {
+            co_await manager->loadFromPreferences();
+        } catch (const std::exception&) {
+            // Only a refresh; what was saved stands.
+        }
+        if (!self)
+            co_return;
+    }
+
+    m_lastError.reset();
+    TunnelSession* connection = manager->connection();
+    if (!isActive(connection->status())) {
+        std::optional<QString> startError;
+        try {
+            co_await connection->startTunnel(providerConfiguration);
+        } catch (const std::exception& error) {
+            startError = describe(error);
+        }
+        if (!self)
+            co_return;
+        if (startError)
+            fail(result, "START_FAILED", *startError);
+        else
+            result.success();
+        co_return;
+    }
+
+    const auto reply = co_await send(manager, "reload\n" + configuration.toUtf8());
+    if (!self)
+        co_return;
+    if (!reply || reply->isEmpty())
+        result.success();
+    else
+        fail(result, "RELOAD_FAILED", QString::fromUtf8(*reply));
+}
+
+QCoro::Task<std::optional<QByteArray>> CorelinkPlugin::send(std::shared_ptr<TunnelManager> manager,
+                                                            QByteArray message)
+{
+    TunnelSession* connection = manager ? manager->connection() : nullptr;
+    if (!connection)
+        co_return std::nullopt;
+    const VpnStatus status = connection->status();
+    if (status == VpnStatus::invalid || status == VpnStatus::disconnected)
+        co_return std::nullopt;
+    std::optional<QByteArray> reply;
+    try {
+        reply = co_await connection->sendProviderMessage(std::move(message));
+    } catch (const std::exception& error) {
+        // The reason it could not be sent stands in for the reply.
+        reply = describe(error).toUtf8();
+    }
+    co_return reply;
+}
+
+QCoro::Task<void> CorelinkPlugin::coreLog(MethodResult result)
+{
+    QPointer<CorelinkPlugin> self(this);
+    const auto reply = co_await send(m_manager, "log");
+    if (!self)
+        co_return;
+    if (reply)
+        result.success(QString::fromUtf8(*reply));
+    else
+        result.success();
+}
+
+QCoro::Task<void> CorelinkPlugin::stats(MethodResult result)
+{
+    QPointer<CorelinkPlugin> self(this);
+    // The limit covers the whole exchange, not only each silence in it.
+    QPointer<QNetworkReply> reply = m_network->get(QNetworkRequest(metricsURL()));
+    const int fired = co_await firstSignal(reply.data(), kMetricsLimit, &QNetworkReply::finished);
+    if (!self)
+        co_return;
+    QByteArray body;
+    if (reply) {
+        if (fired == 0 && reply->error() == QNetworkReply::NoError)
+            body = reply->readAll();
+        else
+            reply->abort();
+        reply->deleteLater();
+    }
+    const auto [txBytes, rxBytes] = trafficCounters(body);
+    result.success(EncodableMap{{"txBytes", txBytes}, {"rxBytes", rxBytes}});
 }

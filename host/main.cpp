@@ -17,6 +17,11 @@ int main(int argc, char* argv[])
     if (links.forwardToRunningInstance())
         return 0;
 
+    // What the tunnel plug-in reads about its host; the extension's
+    // identifier follows from the host's ("….tunnel").
+    application.setProperty("bundleIdentifier", QStringLiteral("com.norvvpn.app.preview"));
+    application.setProperty("CFBundleDisplayName", QStringLiteral("Norv VPN"));
+
     toolkit::Engine engine(&links);
     CorelinkPlugin::registerWith(engine.registry().registrarFor(QStringLiteral("CorelinkPlugin")));
 

@@ -1,0 +1,48 @@
+#include "host_bundle.h"
+
+#include <QCoreApplication>
+#include <QVariant>
+
+namespace corelink {
+namespace {
+
+// A property counts only when it holds a text.
+std::optional<QString> textProperty(const char* name)
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return std::nullopt;
+    const QVariant value = application->property(name);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QString> overridden(const char* variable, const char* property)
+{
+    if (const QString value = qEnvironmentVariable(variable); !value.isEmpty())
+        return value;
+    return textProperty(property);
+}
+
+} // namespace
+
+HostBundle HostBundle::current()
+{
+    return HostBundle{textProperty("bundleIdentifier"), overridden("NORV_TUNNEL_IDENTIFIER", "XrayTunnelBundleId"),
+                      overridden("NORV_DISPLAY_NAME", "CFBundleDisplayName")};
+}
+
+QString HostBundle::tunnelBundleId() const
+{
+    if (xrayTunnelBundleId)
+        return *xrayTunnelBundleId;
+    return identifier.value_or(QStringLiteral("app")) + QStringLiteral(".tunnel");
+}
+
+QString HostBundle::displayNameOrDefault() const
+{
+    return displayName.value_or(QStringLiteral("Norv VPN"));
+}
+
+} // namespace corelink
