@@ -1,6 +1,7 @@
 #include "tunnel_session.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QProcess>
@@ -193,8 +194,8 @@ QCoro::Task<void> TunnelSession::startTunnel(Json options)
     bool attached = co_await attach(kAttachLimit);
     if (!self)
         throw releasedError();
-    if (attached && m_client->snapshot().status == VpnStatus::disconnecting) {
-        co_await waitWhileDisconnecting();
+    if (isWindingDown()) {
+        co_await waitWhileWindingDown();
         if (!self)
             throw releasedError();
         attached = isAttached();
@@ -230,10 +231,21 @@ QCoro::Task<void> TunnelSession::startTunnel(Json options)
     }
 }
 
-QCoro::Task<void> TunnelSession::waitWhileDisconnecting()
+bool TunnelSession::isWindingDown() const
+{
+    if (!isAttached())
+        return false;
+    // Once its tunnel is down an extension removes its socket file and exits;
+    // until it has closed the connection it would refuse a start.
+    const VpnStatus reported = m_client->snapshot().status;
+    return reported == VpnStatus::disconnecting
+        || (reported == VpnStatus::disconnected && !QFile::exists(norv::tunnel::socketPath(m_identifier)));
+}
+
+QCoro::Task<void> TunnelSession::waitWhileWindingDown()
 {
     QPointer<TunnelSession> self(this);
-    while (self && isAttached() && m_client->snapshot().status == VpnStatus::disconnecting) {
+    while (self && isWindingDown()) {
         const int fired = co_await firstSignal(m_client, kDisconnectingLimit, &ControlClient::statusEvent,
                                                &ControlClient::closed);
         if (fired < 0)

@@ -69,7 +69,8 @@ private:
     bool isAttached() const;
     QCoro::Task<bool> attach(std::chrono::milliseconds limit);
     QCoro::Task<void> launchExtension(QString identifier);
-    QCoro::Task<void> waitWhileDisconnecting();
+    bool isWindingDown() const;
+    QCoro::Task<void> waitWhileWindingDown();
     QCoro::Task<void> requestStop();
     void onSnapshot();
     void onClosed(ControlClient* client);

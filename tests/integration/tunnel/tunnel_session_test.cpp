@@ -317,6 +317,18 @@ TEST_F(TunnelSessionTest, AnExtensionKilledOutrightTakesItsCoreAlongAndLeavesNoO
     EXPECT_EQ(session->status(), VpnStatus::connected);
 }
 
+TEST_F(TunnelSessionTest, StartRightAfterAStopTakesAFreshExtension)
+{
+    const qint64 first = connect();
+    session->stopTunnel();
+    ASSERT_TRUE(waitForStatus(VpnStatus::disconnected));
+    // The first one may still be winding down; it must not take the start.
+    const qint64 second = connect();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(session->status(), VpnStatus::connected);
+    EXPECT_TRUE(TunnelTestEnvironment::waitForExit(first));
+}
+
 TEST_F(TunnelSessionTest, StopRightAfterStartLeavesNothingRunning)
 {
     auto start = session->startTunnel(options(configuration()));
