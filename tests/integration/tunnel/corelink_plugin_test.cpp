@@ -631,6 +631,18 @@ TEST_F(CorelinkPluginTest, ARestartedAppAdoptsTheRunningTunnel)
 
 TEST_F(CorelinkPluginTest, CompletionsAfterThePluginIsGoneDoNothing)
 {
+    // An extension that takes a second to say who it is keeps the prepare
+    // under way while the plug-in goes.
+    QTemporaryDir slow;
+    QFile script(slow.filePath(u"norv-tunnel"_s));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nsleep 1\necho " + kIdentifier.toUtf8() + "\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CorelinkPlugin::Setup slowSetup = setup();
+    slowSetup.locator = ExtensionLocator({slow.path()});
+    createPlugin(slowSetup);
+
     listen();
     ASSERT_TRUE(waitForEvent("stopped"));
     CannedMetrics silent(std::nullopt);
@@ -646,7 +658,6 @@ TEST_F(CorelinkPluginTest, CompletionsAfterThePluginIsGoneDoNothing)
             }
         }(channel, method, &outcomes);
     };
-    // The prepare goes first: once the stats request arrives, both are under way.
     auto prepare = pending("prepare");
     auto stats = pending("stats");
     ASSERT_TRUE(testsupport::waitUntil([&] { return silent.connections() == 1; }));
