@@ -11,6 +11,7 @@
 #include "features/profiles/iso_date_time.h"
 #include "features/subscriptions/subscription_headers.h"
 #include "utils/defaults.h"
+#include "utils/shallow_json.h"
 
 using namespace Qt::StringLiterals;
 using nlohmann::ordered_json;
@@ -187,10 +188,10 @@ std::optional<RoutingProfile> RoutingProfile::parseHeader(const std::optional<QS
             return std::nullopt;
         payload = *decoded;
     }
-    const ordered_json json = ordered_json::parse(payload.toStdString(), nullptr, false);
-    if (!json.is_object())
+    const auto json = parseShallowJsonObject(payload.toStdString());
+    if (!json)
         return std::nullopt;
-    return fromJson(json);
+    return fromJson(*json);
 }
 
 RoutingProfile RoutingProfile::fromJson(const ordered_json& json)

@@ -16,6 +16,7 @@
 #include "features/subscriptions/subscription_headers.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
+#include "utils/shallow_json.h"
 
 using namespace Qt::StringLiterals;
 
@@ -44,10 +45,7 @@ QString firstGiven(const Params& params, std::initializer_list<QString> names, c
 
 std::optional<Json> jsonObject(const QString& text)
 {
-    Json value = Json::parse(utf8(text), nullptr, false);
-    if (value.is_discarded() || !value.is_object())
-        return std::nullopt;
-    return value;
+    return parseShallowJsonObject(utf8(text));
 }
 
 ShareUri parseUri(const QString& link)

@@ -75,6 +75,15 @@ TEST(RoutingProfileHeader, UnreadableValuesGiveNone)
         EXPECT_FALSE(RoutingProfile::parseHeader(header)) << header.value_or(u"<none>"_s).toStdString();
 }
 
+TEST(RoutingProfileHeader, HostileNestingGivesNone)
+{
+    // 20,000 levels in a member used to overflow the stack when written back as text.
+    const QString deep = u"{\"DirectSites\": "_s + QString(20000, u'[') + QString(20000, u']') + u"}"_s;
+    EXPECT_FALSE(RoutingProfile::parseHeader(deep));
+    const QString shallow = u"{\"DirectSites\": "_s + QString(3, u'[') + QString(3, u']') + u"}"_s;
+    EXPECT_TRUE(RoutingProfile::parseHeader(shallow));
+}
+
 TEST(RoutingProfileHeader, BadPercentEscapeInTheDeepLinkReachesTheCaller)
 {
     EXPECT_THROW(RoutingProfile::parseHeader(u"norv://routing/add/%7B%zz"_s), std::invalid_argument);

@@ -8,9 +8,9 @@ using norv::XrayOutbound;
 
 namespace {
 
-QString vmessLink(const char* json)
+QString vmessLink(const std::string& json)
 {
-    return u"vmess://"_s + QString::fromLatin1(QByteArray(json).toBase64());
+    return u"vmess://"_s + QString::fromLatin1(QByteArray::fromStdString(json).toBase64());
 }
 
 constexpr const char* kNone = "null";
@@ -128,6 +128,9 @@ TEST(XrayOutbound, Vmess)
         {"fractional port", vmessLink(R"({"add":"h","port":443.0})"), kNone},
         {"only host, no add", vmessLink(R"({"host":"h","port":"443","id":"uid"})"), kNone},
         {"JSON that is not an object", vmessLink("[1]"), kNone},
+        {"a member nested 300,000 deep (written back as text it would overflow the stack)",
+         vmessLink(R"({"add":"h","port":"443","host":)" + std::string(300000, '[') + std::string(300000, ']') + "}"),
+         kNone},
         {"not Base64", u"vmess://%%%"_s, kNone},
         {"nothing after the scheme", u"vmess://"_s, kNone},
     });
