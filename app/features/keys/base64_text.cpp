@@ -1,9 +1,68 @@
 #include "base64_text.h"
 
+#include <type_traits>
+
 #include <QByteArray>
 #include <QStringDecoder>
 
 namespace norv {
+namespace {
+
+constexpr quint8 kPadding = 0x40;
+constexpr quint8 kInvalid = 0xFF;
+
+template <typename Char>
+quint8 sextet(Char c)
+{
+    const auto code = std::make_unsigned_t<Char>(c);
+    return code < 128 ? detail::kBase64Sextets[code] : kInvalid;
+}
+
+// Reads the text as if "=" filled it up to a multiple of four. Padding may
+// only be the last one or two characters; leftover bits are dropped.
+template <typename Char>
+std::optional<QString> decodePadded(const Char* text, qsizetype size)
+{
+    if (size == 0)
+        return std::nullopt;
+    const qsizetype padded = (size + 3) / 4 * 4;
+    QByteArray bytes(padded / 4 * 3, Qt::Uninitialized);
+    char* out = bytes.data();
+    qsizetype i = 0;
+    // Whole groups of four letters: three bytes each.
+    for (; i + 4 <= size; i += 4) {
+        const quint32 a = sextet(text[i]), b = sextet(text[i + 1]), c = sextet(text[i + 2]), d = sextet(text[i + 3]);
+        if ((a | b | c | d) >= 64)
+            break;
+        const quint32 group = a << 18 | b << 12 | c << 6 | d;
+        *out++ = char(group >> 16);
+        *out++ = char(group >> 8);
+        *out++ = char(group);
+    }
+    quint32 buffer = 0;
+    int bits = 0;
+    for (; i < padded; ++i) {
+        const quint8 value = i < size ? sextet(text[i]) : kPadding;
+        if (value == kInvalid)
+            return std::nullopt;
+        if (value == kPadding) {
+            const bool secondLast = i == padded - 2 && (i + 1 >= size || text[i + 1] == '=');
+            if (i == padded - 1 || secondLast)
+                break;
+            return std::nullopt;
+        }
+        buffer = buffer << 6 | value;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            *out++ = char(buffer >> bits);
+            buffer &= (1u << bits) - 1;
+        }
+    }
+    return decodeUtf8Strict(QByteArrayView(bytes.constData(), out - bytes.constData()));
+}
+
+} // namespace
 
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
 {
@@ -16,21 +75,12 @@ std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
 
 std::optional<QString> decodeBase64Padded(QStringView text)
 {
-    if (text.isEmpty())
-        return std::nullopt;
-    const qsizetype padded = (text.size() + 3) / 4 * 4;
-    QByteArray bytes(padded, '=');
-    char* out = bytes.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (u >= 0x80)
-            return std::nullopt; // never part of the alphabet
-        out[i] = u == u'-' ? '+' : u == u'_' ? '/' : char(u);
-    }
-    const auto decoded = QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors);
-    if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
-        return std::nullopt;
-    return decodeUtf8Strict(decoded.decoded);
+    return decodePadded(text.utf16(), text.size());
+}
+
+std::optional<QString> decodeBase64Padded(QByteArrayView text)
+{
+    return decodePadded(text.data(), text.size());
 }
 
 } // namespace norv

@@ -2,7 +2,7 @@
 
 namespace norv {
 
-QString trimWhiteSpace(QStringView text)
+QStringView trimmedView(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -10,7 +10,12 @@ QString trimWhiteSpace(QStringView text)
         ++begin;
     while (end > begin && isWhiteSpace(text[end - 1]))
         --end;
-    return text.sliced(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
+}
+
+QString trimWhiteSpace(QStringView text)
+{
+    return trimmedView(text).toString();
 }
 
 QString removeWhiteSpace(QStringView text)

@@ -12,6 +12,8 @@ inline bool isWhiteSpace(QChar c)
     return c.isSpace() || c.unicode() == 0xFEFF;
 }
 
+// The text without white space at either end, as a view into it.
+QStringView trimmedView(QStringView text);
 QString trimWhiteSpace(QStringView text);
 QString removeWhiteSpace(QStringView text);
 

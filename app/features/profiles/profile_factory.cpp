@@ -10,26 +10,10 @@
 #include "features/keys/white_space.h"
 #include "json_reader.h"
 
+#include <QByteArray>
+
 namespace norv {
 namespace {
-
-bool isBase64Body(QStringView text)
-{
-    qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        const bool alphabet = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
-            || c == u'+' || c == u'/' || c == u'_' || c == u'-';
-        if (!alphabet)
-            break;
-    }
-    if (i == 0)
-        return false;
-    for (; i < text.size(); ++i)
-        if (text[i] != u'=')
-            return false;
-    return true;
-}
 
 // The members of a vmess link's JSON, each as text the way loosely typed
 // generators write them: a number's or a flag's text as it stands.
@@ -88,44 +72,92 @@ QString stripBrackets(const QString& host)
     return host;
 }
 
-// Query parameters sorted by name (UTF-16 code units), each "name=v1,v2".
-QString querySignature(QList<std::pair<QString, QString>> query)
-{
-    std::stable_sort(query.begin(), query.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QString signature;
-    for (qsizetype i = 0; i < query.size(); ++i) {
-        const bool sameName = i > 0 && query[i - 1].first == query[i].first;
-        if (sameName) {
-            signature.append(u',');
-        } else {
-            if (i > 0)
-                signature.append(u'&');
-            signature.append(query[i].first).append(u'=');
-        }
-        signature.append(query[i].second);
-    }
-    return signature;
-}
-
 // Ids must not change between versions: every UTF-16 code unit that is not
 // an ASCII letter, digit, "_" or "-" becomes "-".
 void sanitiseId(QString& id)
 {
-    for (QChar& c : id) {
-        const char16_t u = c.unicode();
-        const bool keep = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
-            || u == u'_' || u == u'-';
+    char16_t* c = reinterpret_cast<char16_t*>(id.data());
+    for (char16_t* const end = c + id.size(); c != end; ++c) {
+        const char16_t u = *c;
+        const bool keep = (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z')
+            || u == u'-' || u == u'_';
         if (!keep)
-            c = u'-';
+            *c = u'-';
     }
+}
+
+// A parameter that needs no decoding is the text itself.
+bool needsFormDecoding(QStringView text)
+{
+    for (QChar c : text)
+        if (c == u'%' || c == u'+')
+            return true;
+    return false;
 }
 
 } // namespace
 
+QStringView QueryParameters::keep(QString text)
+{
+    m_kept.append(std::move(text));
+    return m_kept.back();
+}
+
+void QueryParameters::add(QStringView name, QStringView value)
+{
+    m_items.append({name, value, m_items.size()});
+}
+
+QStringView QueryParameters::decoded(QStringView text)
+{
+    return needsFormDecoding(text) ? keep(percentDecode(text, true)) : text;
+}
+
+void QueryParameters::addQuery(QStringView query)
+{
+    for (QStringView piece : query.tokenize(u'&')) {
+        if (piece.isEmpty())
+            continue;
+        const qsizetype equals = piece.indexOf(u'=');
+        if (equals < 0)
+            add(decoded(piece), QStringView());
+        else
+            add(decoded(piece.first(equals)), decoded(piece.sliced(equals + 1)));
+    }
+}
+
+qsizetype QueryParameters::signatureSize() const
+{
+    qsizetype size = 0;
+    for (const Item& item : m_items)
+        size += item.name.size() + item.value.size() + 2;
+    return size;
+}
+
+void QueryParameters::appendSignature(QString& text)
+{
+    // Ties keep their given order, without the buffer a stable sort takes.
+    std::sort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) {
+        const int order = QtPrivate::compareStrings(a.name, b.name);
+        return order < 0 || (order == 0 && a.position < b.position);
+    });
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const bool sameName = i > 0 && m_items[i - 1].name == m_items[i].name;
+        if (sameName) {
+            text.append(u',');
+        } else {
+            if (i > 0)
+                text.append(u'&');
+            text.append(m_items[i].name).append(u'=');
+        }
+        text.append(m_items[i].value);
+    }
+}
+
 QList<Profile> ProfileFactory::fromAllKeys(const QString& text, const Origin& origin)
 {
     QList<Profile> profiles;
-    const QStringList links = extractAllLinks(trimWhiteSpace(text));
+    const QStringList links = extractAllLinks(trimmedView(text));
     if (links.isEmpty())
         return profiles;
     // Chosen once: every profile of one import is named in the same language.
@@ -137,7 +169,7 @@ QList<Profile> ProfileFactory::fromAllKeys(const QString& text, const Origin& or
     return profiles;
 }
 
-QStringList ProfileFactory::extractAllLinks(const QString& text)
+QStringList ProfileFactory::extractAllLinks(QStringView text)
 {
     QStringList links = scanLinks(text);
     if (!links.isEmpty())
@@ -147,34 +179,52 @@ QStringList ProfileFactory::extractAllLinks(const QString& text)
     return {};
 }
 
-QStringList ProfileFactory::scanLinks(const QString& text)
+QStringList ProfileFactory::scanLinks(QStringView text)
 {
     QStringList links;
-    for (QStringView line : QStringView(text).tokenize(u'\n')) {
-        QString trimmed = trimWhiteSpace(line);
+    for (QStringView line : text.tokenize(u'\n')) {
+        const QStringView trimmed = trimmedView(line);
         if (matchLinkPrefix(trimmed))
-            links.append(std::move(trimmed));
+            links.append(trimmed.toString());
     }
     if (links.isEmpty()) {
-        QString whole = trimWhiteSpace(text);
+        const QStringView whole = trimmedView(text);
         if (matchLinkPrefix(whole))
-            links.append(std::move(whole));
+            links.append(whole.toString());
     }
     return links;
 }
 
-std::optional<QString> ProfileFactory::tryDecodeBase64(const QString& text)
+std::optional<QString> ProfileFactory::tryDecodeBase64(QStringView text)
 {
-    const QString compact = removeWhiteSpace(text);
-    if (compact.size() < 8 || !isBase64Body(compact))
+    // Blocks come wrapped over lines: white space anywhere is dropped. What
+    // remains must be Base64 letters, then nothing but "=".
+    QByteArray compact(text.size(), Qt::Uninitialized);
+    char* out = compact.data();
+    bool padding = false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (isBase64Letter(u)) {
+            if (padding)
+                return std::nullopt;
+            *out++ = char(u);
+        } else if (u == u'=') {
+            padding = true;
+            *out++ = '=';
+        } else if (!isWhiteSpace(c)) {
+            return std::nullopt;
+        }
+    }
+    const QByteArrayView letters(compact.constData(), out - compact.constData());
+    if (letters.size() < 8 || letters.front() == '=')
         return std::nullopt;
-    return decodeBase64Padded(compact);
+    return decodeBase64Padded(letters);
 }
 
 std::optional<QString> ProfileFactory::decodeBase64Flexible(QStringView text)
 {
     // No white-space removal inside: a link with blanks in its Base64 is broken.
-    return decodeBase64Padded(trimWhiteSpace(text));
+    return decodeBase64Padded(trimmedView(text));
 }
 
 std::optional<ProfileProtocol> ProfileFactory::protocolFromLink(QStringView link)
@@ -197,7 +247,8 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::extractEndpoint(const QS
     endpoint.port = uri->port;
     if (!uri->userInfo.isEmpty())
         endpoint.userId = std::move(uri->userInfo);
-    endpoint.query = uri->queryItems();
+    if (uri->query)
+        endpoint.query.addQuery(endpoint.query.keep(std::move(*uri->query)));
     endpoint.fragment = uri->decodedFragment();
     return endpoint;
 }
@@ -220,24 +271,25 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseVmessEndpoint(const
         return std::nullopt;
     endpoint.port = int(port);
 
-    const QString id = json->id.value_or(QString());
-    const QString path = json->path.value_or(QString());
-    const QString network = (json->net ? json->net : json->type).value_or(QStringLiteral("tcp"));
-    const QString tls = json->tls.value_or(QString());
-    const QString sni = json->sni.value_or(QString());
+    auto& query = endpoint.query;
+    const QStringView id = query.keep(json->id.value_or(QString()));
+    const QStringView path = query.keep(json->path.value_or(QString()));
+    const QStringView network = query.keep((json->net ? json->net : json->type).value_or(QStringLiteral("tcp")));
+    const QStringView tls = query.keep(json->tls.value_or(QString()));
+    const QStringView sni = query.keep(json->sni.value_or(QString()));
 
     if (!id.isEmpty())
-        endpoint.query.emplace_back(QStringLiteral("id"), id);
+        query.add(u"id", id);
     if (!path.isEmpty())
-        endpoint.query.emplace_back(QStringLiteral("path"), path);
+        query.add(u"path", path);
     if (!network.isEmpty())
-        endpoint.query.emplace_back(QStringLiteral("type"), network);
+        query.add(u"type", network);
     if (!tls.isEmpty())
-        endpoint.query.emplace_back(QStringLiteral("security"), tls == u"tls" ? QStringLiteral("tls") : QStringLiteral("none"));
+        query.add(u"security", tls == u"tls" ? u"tls" : u"none");
     if (!sni.isEmpty())
-        endpoint.query.emplace_back(QStringLiteral("sni"), sni);
+        query.add(u"sni", sni);
     endpoint.fragment = json->ps.value_or(QString());
-    endpoint.userId = id;
+    endpoint.userId = id.toString();
     return endpoint;
 }
 
@@ -286,7 +338,7 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseShadowsocksEndpoint
     endpoint.host = std::move(host);
     endpoint.port = port;
     if (method && !method->isEmpty())
-        endpoint.query.emplace_back(QStringLiteral("method"), *method);
+        endpoint.query.add(u"method", endpoint.query.keep(*method));
     endpoint.userId = method ? method : password;
     return endpoint;
 }
@@ -304,11 +356,11 @@ std::optional<Profile> ProfileFactory::buildProfile(const QString& link, const O
     const QString protocolName = profileProtocolName(*protocol);
     const QString portText = QString::number(endpoint->port);
     const QString userId = endpoint->userId.value_or(QString());
-    const QString signature = querySignature(std::move(endpoint->query));
     QString id = origin.subscriptionId.value_or(QStringLiteral("k"));
-    id.reserve(id.size() + protocolName.size() + endpoint->host.size() + userId.size() + signature.size() + 10);
+    id.reserve(id.size() + protocolName.size() + endpoint->host.size() + userId.size() + endpoint->query.signatureSize() + 10);
     id.append(u'-').append(protocolName).append(u'-').append(endpoint->host).append(u'-').append(portText)
-        .append(u'-').append(userId).append(u'-').append(signature);
+        .append(u'-').append(userId).append(u'-');
+    endpoint->query.appendSignature(id);
     sanitiseId(id);
 
     Profile profile;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include "profile.h"
 
@@ -17,6 +18,35 @@ struct ProfileOrigin {
     std::optional<QDateTime> expiresAt = std::nullopt;
     std::optional<QString> subscriptionId = std::nullopt;
     std::optional<QString> subscriptionUrl = std::nullopt;
+};
+
+// The query parameters that go into a profile id. Texts that need no
+// decoding are viewed where they stand; decoded and handed-over texts are
+// kept here, so that a link costs few copies.
+class QueryParameters {
+public:
+    // Keeps `text` as long as these parameters live; a view of it.
+    QStringView keep(QString text);
+    void add(QStringView name, QStringView value);
+    // The "&"-separated pairs of a query as written, form-decoded ("+" is a blank).
+    void addQuery(QStringView query);
+    // At least the length of the signature.
+    qsizetype signatureSize() const;
+    // "name=v1,v2&..." with names sorted by UTF-16 code units and the values
+    // of one name in the order given.
+    void appendSignature(QString& text);
+
+private:
+    struct Item {
+        QStringView name;
+        QStringView value;
+        qsizetype position;
+    };
+
+    QStringView decoded(QStringView text);
+
+    QVarLengthArray<Item, 16> m_items;
+    QVarLengthArray<QString, 4> m_kept;
 };
 
 // Turns key text — one share link, several links as lines, or a Base64 block
@@ -34,13 +64,13 @@ private:
         QString host;
         int port = -1;
         std::optional<QString> userId;
-        QList<std::pair<QString, QString>> query; // decoded, in order
-        QString fragment;                         // decoded
+        QueryParameters query;
+        QString fragment; // decoded
     };
 
-    static QStringList extractAllLinks(const QString& text);
-    static QStringList scanLinks(const QString& text);
-    static std::optional<QString> tryDecodeBase64(const QString& text);
+    static QStringList extractAllLinks(QStringView text);
+    static QStringList scanLinks(QStringView text);
+    static std::optional<QString> tryDecodeBase64(QStringView text);
     static std::optional<QString> decodeBase64Flexible(QStringView text);
     static std::optional<ProfileProtocol> protocolFromLink(QStringView link);
     static std::optional<Endpoint> extractEndpoint(const QString& link, ProfileProtocol protocol);
