@@ -13,7 +13,7 @@ NoticeCenter::NoticeCenter(std::chrono::milliseconds showFor, QObject* parent) :
 
 NoticeCenter* NoticeCenter::instance()
 {
-    static auto* const center = new NoticeCenter();
+    static auto* const center = new NoticeCenter(kShowFor);
     return center;
 }
 

@@ -24,7 +24,9 @@ class NoticeCenter : public QObject {
 public:
     static constexpr std::chrono::milliseconds kShowFor{4000};
 
-    explicit NoticeCenter(std::chrono::milliseconds showFor = kShowFor, QObject* parent = nullptr);
+    // No default arguments: QML would build its own instance with a default
+    // constructor instead of asking create() for the shared one.
+    explicit NoticeCenter(std::chrono::milliseconds showFor, QObject* parent = nullptr);
     static NoticeCenter* instance();
     static NoticeCenter* create(QQmlEngine*, QJSEngine*);
 

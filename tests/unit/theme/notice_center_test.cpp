@@ -1,3 +1,7 @@
+#include <memory>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -58,4 +62,17 @@ TEST(NoticeCenterTest, LastHostGoingAwayClearsEverything)
     center.detachHost(); // unbalanced: ignored
     center.show(u"c"_s);
     EXPECT_TRUE(center.current().isEmpty());
+}
+
+TEST(NoticeCenterTest, QmlAndCppShareOneCenter)
+{
+    // Notices raised from C++ (the application root, controllers) must reach
+    // the host that QML placed.
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Norv\nQtObject { property QtObject center: NoticeCenter }", QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_EQ(object->property("center").value<QObject*>(), NoticeCenter::instance());
 }
