@@ -1,6 +1,6 @@
 #include "base64_text.h"
 
-#include <type_traits>
+#include <array>
 
 #include <QByteArray>
 #include <QStringDecoder>
@@ -11,18 +11,36 @@ namespace {
 constexpr quint8 kPadding = 0x40;
 constexpr quint8 kInvalid = 0xFF;
 
-template <typename Char>
-quint8 sextet(Char c)
+// Sextet values of ASCII characters in both the standard and the URL-safe
+// alphabet, kPadding for "=" and kInvalid for anything else.
+constexpr std::array<quint8, 128> kSextets = [] {
+    std::array<quint8, 128> table{};
+    table.fill(kInvalid);
+    for (int i = 0; i < 26; ++i) {
+        table['A' + i] = quint8(i);
+        table['a' + i] = quint8(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        table['0' + i] = quint8(52 + i);
+    table['+'] = table['-'] = 62;
+    table['/'] = table['_'] = 63;
+    table['='] = kPadding;
+    return table;
+}();
+
+quint8 sextet(char16_t c)
 {
-    const auto code = std::make_unsigned_t<Char>(c);
-    return code < 128 ? detail::kBase64Sextets[code] : kInvalid;
+    return c < 128 ? kSextets[c] : kInvalid;
 }
+
+} // namespace
 
 // Reads the text as if "=" filled it up to a multiple of four. Padding may
 // only be the last one or two characters; leftover bits are dropped.
-template <typename Char>
-std::optional<QString> decodePadded(const Char* text, qsizetype size)
+std::optional<QString> decodeBase64Padded(QStringView view)
 {
+    const char16_t* text = view.utf16();
+    const qsizetype size = view.size();
     if (size == 0)
         return std::nullopt;
     const qsizetype padded = (size + 3) / 4 * 4;
@@ -46,7 +64,7 @@ std::optional<QString> decodePadded(const Char* text, qsizetype size)
         if (value == kInvalid)
             return std::nullopt;
         if (value == kPadding) {
-            const bool secondLast = i == padded - 2 && (i + 1 >= size || text[i + 1] == '=');
+            const bool secondLast = i == padded - 2 && (i + 1 >= size || text[i + 1] == u'=');
             if (i == padded - 1 || secondLast)
                 break;
             return std::nullopt;
@@ -62,8 +80,6 @@ std::optional<QString> decodePadded(const Char* text, qsizetype size)
     return decodeUtf8Strict(QByteArrayView(bytes.constData(), out - bytes.constData()));
 }
 
-} // namespace
-
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -71,16 +87,6 @@ std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
     if (decoder.hasError())
         return std::nullopt;
     return text;
-}
-
-std::optional<QString> decodeBase64Padded(QStringView text)
-{
-    return decodePadded(text.utf16(), text.size());
-}
-
-std::optional<QString> decodeBase64Padded(QByteArrayView text)
-{
-    return decodePadded(text.data(), text.size());
 }
 
 } // namespace norv

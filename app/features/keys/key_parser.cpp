@@ -1,6 +1,7 @@
 #include "key_parser.h"
 
 #include <array>
+#include <string_view>
 
 #include <QRegularExpression>
 
@@ -51,8 +52,9 @@ std::span<const LinkPrefix> linkPrefixes()
 
 const LinkPrefix* matchLinkPrefix(QStringView text)
 {
+    const std::u16string_view whole(text.utf16(), text.size());
     for (const auto& entry : kLinkPrefixes)
-        if (text.startsWith(entry.prefix))
+        if (whole.starts_with(std::u16string_view(entry.prefix.utf16(), entry.prefix.size())))
             return &entry;
     return nullptr;
 }

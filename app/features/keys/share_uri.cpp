@@ -65,12 +65,12 @@ std::optional<int> parsePort(QStringView text)
     return value;
 }
 
-bool parseAuthority(QStringView authority, ShareUri& uri)
+bool parseAuthority(QStringView authority, ShareUriParts& uri)
 {
     const qsizetype at = authority.lastIndexOf(u'@');
     QStringView hostPort = authority;
     if (at >= 0) {
-        uri.userInfo = authority.first(at).toString();
+        uri.userInfo = authority.first(at);
         hostPort = authority.sliced(at + 1);
     }
     QStringView portText;
@@ -81,7 +81,7 @@ bool parseAuthority(QStringView authority, ShareUri& uri)
         const QStringView literal = hostPort.sliced(1, close - 1);
         if (QHostAddress(literal.toString()).protocol() != QAbstractSocket::IPv6Protocol)
             return false;
-        uri.host = literal.toString().toLower();
+        uri.host = literal;
         const QStringView after = hostPort.sliced(close + 1);
         if (!after.isEmpty()) {
             if (!after.startsWith(u':'))
@@ -95,7 +95,7 @@ bool parseAuthority(QStringView authority, ShareUri& uri)
             portText = hostPort.sliced(colon + 1);
         if (!validRegName(host))
             return false;
-        uri.host = host.toString().toLower();
+        uri.host = host;
     }
     const auto port = parsePort(portText);
     if (!port)
@@ -106,14 +106,25 @@ bool parseAuthority(QStringView authority, ShareUri& uri)
 
 void appendUtf8(QByteArray& bytes, QStringView text)
 {
-    bytes.append(text.toUtf8());
+    // Runs between escapes are nearly always ASCII: copied without a temporary.
+    const qsizetype start = bytes.size();
+    bytes.resize(start + text.size());
+    char* out = bytes.data() + start;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            bytes.truncate(start);
+            bytes.append(text.toUtf8());
+            return;
+        }
+        *out++ = char(c.unicode());
+    }
 }
 
 } // namespace
 
-std::optional<ShareUri> ShareUri::parse(QStringView text)
+std::optional<ShareUriParts> ShareUriParts::parse(QStringView text)
 {
-    ShareUri uri;
+    ShareUriParts uri;
     QStringView rest = text;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
@@ -121,7 +132,7 @@ std::optional<ShareUri> ShareUri::parse(QStringView text)
             break;
         if (c == u':') {
             if (validScheme(text.first(i))) {
-                uri.scheme = text.first(i).toString().toLower();
+                uri.scheme = text.first(i);
                 rest = text.sliced(i + 1);
             }
             break;
@@ -129,12 +140,12 @@ std::optional<ShareUri> ShareUri::parse(QStringView text)
     }
     const qsizetype hash = rest.indexOf(u'#');
     if (hash >= 0) {
-        uri.fragment = rest.sliced(hash + 1).toString();
+        uri.fragment = rest.sliced(hash + 1);
         rest = rest.first(hash);
     }
     const qsizetype question = rest.indexOf(u'?');
     if (question >= 0) {
-        uri.query = rest.sliced(question + 1).toString();
+        uri.query = rest.sliced(question + 1);
         rest = rest.first(question);
     }
     if (rest.startsWith(u"//")) {
@@ -145,7 +156,25 @@ std::optional<ShareUri> ShareUri::parse(QStringView text)
             return std::nullopt;
         rest = slash < 0 ? QStringView() : rest.sliced(slash);
     }
-    uri.path = rest.toString();
+    uri.path = rest;
+    return uri;
+}
+
+std::optional<ShareUri> ShareUri::parse(QStringView text)
+{
+    const auto parts = ShareUriParts::parse(text);
+    if (!parts)
+        return std::nullopt;
+    ShareUri uri;
+    uri.scheme = parts->scheme.toString().toLower();
+    uri.userInfo = parts->userInfo.toString();
+    uri.host = parts->host.toString().toLower();
+    uri.port = parts->port;
+    uri.path = parts->path.toString();
+    if (parts->query)
+        uri.query = parts->query->toString();
+    if (parts->fragment)
+        uri.fragment = parts->fragment->toString();
     return uri;
 }
 

@@ -9,6 +9,21 @@
 
 namespace norv {
 
+// The parts of a URI reference as they stand in the text, nothing copied or
+// lower-cased; IPv6 literals without brackets. See ShareUri.
+struct ShareUriParts {
+    QStringView scheme;
+    QStringView userInfo;
+    QStringView host;
+    int port = -1;
+    QStringView path;
+    std::optional<QStringView> query;
+    std::optional<QStringView> fragment;
+
+    // None when the text is not a URI: a malformed host, IPv6 literal or port.
+    static std::optional<ShareUriParts> parse(QStringView text);
+};
+
 // A URI reference split into its parts the way share links need them:
 // user-info, path, query and fragment stay exactly as written (ids are built
 // from them and must not shift with a parser's normalisation); only the scheme

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace norv {
 
@@ -27,6 +32,29 @@ constexpr char16_t jsonEscapeLetter(char16_t plain)
         if (character == plain)
             return escape;
     return 0;
+}
+
+// The end of the run from `p` that JSON strings hold as it stands: the first
+// quote, backslash or control character, or `end`.
+inline const char16_t* endOfPlainJson(const char16_t* p, const char16_t* end)
+{
+#if defined(__SSE2__)
+    // Eight characters at a time: long texts are nearly all plain.
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    const __m128i lastControl = _mm_set1_epi16(0x1F);
+    for (; end - p >= 8; p += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(chunk, lastControl), _mm_setzero_si128());
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, backslash)), control);
+        if (const int mask = _mm_movemask_epi8(special))
+            return p + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    while (p != end && *p != u'"' && *p != u'\\' && *p >= 0x20)
+        ++p;
+    return p;
 }
 
 } // namespace norv

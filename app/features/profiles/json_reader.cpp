@@ -1,5 +1,6 @@
 #include "json_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -105,16 +106,37 @@ qsizetype JsonReader::scanPlain()
 {
     const qsizetype start = m_pos;
     const char16_t* data = m_text.utf16();
-    const qsizetype size = m_text.size();
-    qsizetype pos = m_pos;
-    while (pos < size) {
-        const char16_t c = data[pos];
-        if (c == u'"' || c == u'\\' || c < 0x20)
-            break;
-        ++pos;
-    }
-    m_pos = pos;
+    m_pos = endOfPlainJson(data + m_pos, data + m_text.size()) - data;
     return start;
+}
+
+bool JsonReader::readPlainString(QStringView& text)
+{
+    const qsizetype quote = m_pos;
+    ++m_pos;
+    const qsizetype run = scanPlain();
+    if (m_pos < m_text.size() && m_text[m_pos] == u'"') {
+        text = m_text.sliced(run, m_pos - run);
+        ++m_pos;
+        return true;
+    }
+    m_pos = quote;
+    return false;
+}
+
+QString JsonReader::readText(const char* member)
+{
+    skipSpace();
+    QStringView plain;
+    if (m_pos >= m_text.size() || m_text[m_pos] != u'"' || !readPlainString(plain))
+        return readString();
+    auto recent = std::find_if(m_recentTexts.begin(), m_recentTexts.end(),
+                               [member](const auto& entry) { return entry.first == member; });
+    if (recent == m_recentTexts.end())
+        recent = m_recentTexts.insert(recent, {member, QString()});
+    if (recent->second.isNull() || recent->second != plain)
+        recent->second = plain.toString();
+    return recent->second;
 }
 
 QString JsonReader::readString()
@@ -241,9 +263,12 @@ void JsonReader::skipValue()
     case Kind::number:
         skipNumber();
         break;
-    case Kind::string:
-        readString();
+    case Kind::string: {
+        QStringView plain;
+        if (!readPlainString(plain))
+            readString();
         break;
+    }
     case Kind::array:
         beginArray();
         while (nextElement())
@@ -319,14 +344,7 @@ bool JsonReader::nextMember(QStringView& key)
     if (peek() != Kind::string)
         fail("expected a member name");
     // Plain names are viewed in place; only names with escapes are copied.
-    const qsizetype start = m_pos;
-    ++m_pos;
-    const qsizetype run = scanPlain();
-    if (m_pos < m_text.size() && m_text[m_pos] == u'"') {
-        key = m_text.sliced(run, m_pos - run);
-        ++m_pos;
-    } else {
-        m_pos = start;
+    if (!readPlainString(key)) {
         m_key = readString();
         key = m_key;
     }
@@ -357,7 +375,7 @@ auto JsonReader::optionalValue(Kind kind, const char* member, const char* what, 
 
 std::optional<QString> JsonReader::optionalText(const char* member)
 {
-    return optionalValue(Kind::string, member, "a text", [this] { return readString(); });
+    return optionalValue(Kind::string, member, "a text", [this, member] { return readText(member); });
 }
 
 std::optional<qint64> JsonReader::optionalInteger(const char* member)

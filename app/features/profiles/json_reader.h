@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <QDateTime>
@@ -31,6 +32,9 @@ public:
     void readNull();
     bool readBool();
     QString readString();
+    // A string read for `member`. Stored lists repeat texts (a subscription's
+    // address in every profile): equal texts of one member share one copy.
+    QString readText(const char* member);
     // An integer token must fit in 64 bits; any other number is truncated
     // towards zero and must then fit as well.
     qint64 readInteger(const char* member);
@@ -65,6 +69,9 @@ private:
     // Moves past the opening quote's contents up to the first quote, escape
     // or control character; returns where the plain run began.
     qsizetype scanPlain();
+    // At the opening quote of a string without escapes: views its text and
+    // moves past it. Any other string is left for readString.
+    bool readPlainString(QStringView& text);
     void skipSpace();
     void expect(char16_t c);
     void expectWord(QStringView word);
@@ -77,6 +84,7 @@ private:
     QString m_key;              // the last member name that held escapes
     QString m_lastDateText;     // one-entry cache: lists repeat the same expiry
     std::optional<QDateTime> m_lastDate;
+    std::vector<std::pair<const char*, QString>> m_recentTexts; // per member: the last text read
 };
 
 } // namespace norv

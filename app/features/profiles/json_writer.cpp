@@ -1,27 +1,45 @@
 #include "json_writer.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "iso_date_time.h"
 #include "json_escapes.h"
 
 namespace norv {
 
-void JsonWriter::separate()
+bool JsonWriter::needsComma()
 {
     if (m_afterKey) {
         m_afterKey = false;
-        return;
+        return false;
     }
-    if (!m_first.empty()) {
-        if (!m_first.back())
-            m_text.append(u',');
-        m_first.back() = false;
-    }
+    if (m_first.empty())
+        return false;
+    const bool comma = !m_first.back();
+    m_first.back() = false;
+    return comma;
+}
+
+char16_t* JsonWriter::extend(qsizetype count)
+{
+    const qsizetype size = m_text.size();
+    m_text.resize(size + count);
+    return reinterpret_cast<char16_t*>(m_text.data()) + size;
+}
+
+void JsonWriter::word(QStringView text)
+{
+    const bool comma = needsComma();
+    char16_t* out = extend(comma + text.size());
+    if (comma)
+        *out++ = u',';
+    std::copy(text.utf16(), text.utf16() + text.size(), out);
 }
 
 void JsonWriter::open(char16_t bracket)
 {
-    separate();
-    m_text.append(QChar(bracket));
+    word(QStringView(&bracket, 1));
     m_first.push_back(true);
 }
 
@@ -53,52 +71,71 @@ void JsonWriter::endArray()
 
 void JsonWriter::key(QStringView name)
 {
-    string(name);
-    m_text.append(u':');
+    quoted(name, u":");
     m_afterKey = true;
 }
 
 void JsonWriter::string(QStringView value)
 {
-    separate();
-    m_text.append(u'"');
-    const char16_t* data = value.utf16();
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const char16_t c = data[i];
-        if (c >= 0x20 && c != u'"' && c != u'\\')
-            continue;
-        m_text.append(value.sliced(run, i - run));
-        run = i + 1;
-        m_text.append(u'\\');
-        if (const char16_t letter = jsonEscapeLetter(c)) {
-            m_text.append(QChar(letter));
+    quoted(value, {});
+}
+
+void JsonWriter::quoted(QStringView value, QStringView suffix)
+{
+    const bool comma = needsComma();
+    const char16_t* begin = value.utf16();
+    const char16_t* const end = begin + value.size();
+    // Room for the text as it stands; each escape asks for more.
+    char16_t* out = extend(comma + value.size() + 2 + suffix.size());
+    if (comma)
+        *out++ = u',';
+    *out++ = u'"';
+    for (const char16_t* special = endOfPlainJson(begin, end); special != end; special = endOfPlainJson(begin, end)) {
+        out = std::copy(begin, special, out);
+        const char16_t c = *special;
+        const char16_t letter = jsonEscapeLetter(c);
+        // The escape takes two or six characters where one was counted.
+        const qsizetype written = out - reinterpret_cast<const char16_t*>(m_text.constData());
+        extend(letter ? 1 : 5);
+        out = reinterpret_cast<char16_t*>(m_text.data()) + written;
+        *out++ = u'\\';
+        if (letter) {
+            *out++ = letter;
         } else {
-            m_text.append(QStringView(u"u00"));
-            m_text.append(QChar(u"0123456789abcdef"[c >> 4]));
-            m_text.append(QChar(u"0123456789abcdef"[c & 0xF]));
+            for (const char16_t digit : {u'u', u'0', u'0', u"0123456789abcdef"[c >> 4], u"0123456789abcdef"[c & 0xF]})
+                *out++ = digit;
         }
+        begin = special + 1;
     }
-    m_text.append(value.sliced(run));
-    m_text.append(u'"');
+    out = std::copy(begin, end, out);
+    *out++ = u'"';
+    std::copy(suffix.utf16(), suffix.utf16() + suffix.size(), out);
 }
 
 void JsonWriter::integer(qint64 value)
 {
-    separate();
-    m_text.append(QString::number(value));
+    char16_t digits[24];
+    char16_t* const last = digits + std::size(digits);
+    char16_t* first = last;
+    // Counted as a negative number so that the minimum value fits.
+    qint64 rest = value < 0 ? value : -value;
+    do {
+        *--first = char16_t(u'0' - rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0)
+        *--first = u'-';
+    word(QStringView(first, last));
 }
 
 void JsonWriter::boolean(bool value)
 {
-    separate();
-    m_text.append(value ? QStringView(u"true") : QStringView(u"false"));
+    word(value ? QStringView(u"true") : QStringView(u"false"));
 }
 
 void JsonWriter::null()
 {
-    separate();
-    m_text.append(QStringView(u"null"));
+    word(u"null");
 }
 
 void JsonWriter::optionalString(const std::optional<QString>& value)

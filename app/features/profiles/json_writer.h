@@ -48,7 +48,14 @@ public:
     nlohmann::ordered_json toJson() const;
 
 private:
-    void separate();
+    // Whether a comma goes before the next value; marks the container as not empty.
+    bool needsComma();
+    // Grows the text by `count` characters; where they go.
+    char16_t* extend(qsizetype count);
+    // A literal such as a number or "null".
+    void word(QStringView text);
+    // The value as a JSON string, then `suffix`.
+    void quoted(QStringView value, QStringView suffix);
     void open(char16_t bracket);
     void close(char16_t bracket);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <string_view>
 
 #include "l10n/l10n.h"
 #include "json_records.h"
@@ -85,39 +86,41 @@ Profile Profile::readJson(JsonReader& reader)
     std::optional<QString> name;
     reader.beginObject();
     QStringView key;
+    // Compared inline: every member of every stored profile passes here.
+    const auto is = [&key](std::u16string_view member) { return std::u16string_view(key.utf16(), key.size()) == member; };
     while (reader.nextMember(key)) {
-        if (key == u"id") {
+        if (is(u"id")) {
             profile.id = reader.optionalText("id").value_or(QString());
-        } else if (key == u"name") {
+        } else if (is(u"name")) {
             name = reader.optionalText("name");
-        } else if (key == u"protocol") {
+        } else if (is(u"protocol")) {
             // Any other type or an unknown name reads as the first protocol.
             if (reader.peek() == JsonReader::Kind::string)
-                profile.protocol = profileProtocolFromName(reader.readString()).value_or(ProfileProtocol::vless);
+                profile.protocol = profileProtocolFromName(reader.readText("protocol")).value_or(ProfileProtocol::vless);
             else {
                 reader.skipValue();
                 profile.protocol = ProfileProtocol::vless;
             }
-        } else if (key == u"host") {
+        } else if (is(u"host")) {
             profile.host = reader.optionalText("host").value_or(QString());
-        } else if (key == u"port") {
+        } else if (is(u"port")) {
             const qint64 port = reader.optionalInteger("port").value_or(0);
             if (port < INT_MIN || port > INT_MAX)
                 reader.fail("\"port\" is out of range");
             profile.port = int(port);
-        } else if (key == u"userId") {
+        } else if (is(u"userId")) {
             profile.userId = reader.optionalText("userId");
-        } else if (key == u"tlsEnabled") {
+        } else if (is(u"tlsEnabled")) {
             profile.tlsEnabled = reader.optionalBool("tlsEnabled").value_or(true);
-        } else if (key == u"rawKey") {
+        } else if (is(u"rawKey")) {
             profile.rawKey = reader.optionalText("rawKey").value_or(QString());
-        } else if (key == u"expiresAt") {
+        } else if (is(u"expiresAt")) {
             profile.expiresAt = reader.optionalDateTime("expiresAt");
-        } else if (key == u"serverName") {
+        } else if (is(u"serverName")) {
             profile.serverName = reader.optionalText("serverName");
-        } else if (key == u"subscriptionUrl") {
+        } else if (is(u"subscriptionUrl")) {
             profile.subscriptionUrl = reader.optionalText("subscriptionUrl");
-        } else if (key == u"subscriptionId") {
+        } else if (is(u"subscriptionId")) {
             profile.subscriptionId = reader.optionalText("subscriptionId");
         } else {
             reader.skipValue();

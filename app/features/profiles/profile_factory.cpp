@@ -1,6 +1,8 @@
 #include "profile_factory.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "l10n/l10n.h"
 #include "features/keys/base64_text.h"
@@ -9,8 +11,6 @@
 #include "features/keys/share_uri.h"
 #include "features/keys/white_space.h"
 #include "json_reader.h"
-
-#include <QByteArray>
 
 namespace norv {
 namespace {
@@ -74,16 +74,19 @@ QString stripBrackets(const QString& host)
 
 // Ids must not change between versions: every UTF-16 code unit that is not
 // an ASCII letter, digit, "_" or "-" becomes "-".
+constexpr std::array<bool, 128> kIdCharacters = [] {
+    std::array<bool, 128> keep{};
+    for (char16_t c = 0; c < 128; ++c)
+        keep[c] = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'
+            || c == u'-';
+    return keep;
+}();
+
 void sanitiseId(QString& id)
 {
     char16_t* c = reinterpret_cast<char16_t*>(id.data());
-    for (char16_t* const end = c + id.size(); c != end; ++c) {
-        const char16_t u = *c;
-        const bool keep = (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z')
-            || u == u'-' || u == u'_';
-        if (!keep)
-            *c = u'-';
-    }
+    for (char16_t* const end = c + id.size(); c != end; ++c)
+        *c = *c < 128 && kIdCharacters[*c] ? *c : u'-';
 }
 
 // A parameter that needs no decoding is the text itself.
@@ -138,7 +141,9 @@ void QueryParameters::appendSignature(QString& text)
 {
     // Ties keep their given order, without the buffer a stable sort takes.
     std::sort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) {
-        const int order = QtPrivate::compareStrings(a.name, b.name);
+        const std::u16string_view first(a.name.utf16(), a.name.size());
+        const std::u16string_view second(b.name.utf16(), b.name.size());
+        const int order = first.compare(second);
         return order < 0 || (order == 0 && a.position < b.position);
     });
     for (qsizetype i = 0; i < m_items.size(); ++i) {
@@ -197,26 +202,12 @@ QStringList ProfileFactory::scanLinks(QStringView text)
 
 std::optional<QString> ProfileFactory::tryDecodeBase64(QStringView text)
 {
-    // Blocks come wrapped over lines: white space anywhere is dropped. What
-    // remains must be Base64 letters, then nothing but "=".
-    QByteArray compact(text.size(), Qt::Uninitialized);
-    char* out = compact.data();
-    bool padding = false;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (isBase64Letter(u)) {
-            if (padding)
-                return std::nullopt;
-            *out++ = char(u);
-        } else if (u == u'=') {
-            padding = true;
-            *out++ = '=';
-        } else if (!isWhiteSpace(c)) {
-            return std::nullopt;
-        }
-    }
-    const QByteArrayView letters(compact.constData(), out - compact.constData());
-    if (letters.size() < 8 || letters.front() == '=')
+    // Blocks come wrapped over lines: white space anywhere is dropped.
+    const bool wrapped = std::any_of(text.begin(), text.end(), isWhiteSpace);
+    const QString compact = wrapped ? removeWhiteSpace(text) : QString();
+    const QStringView letters = wrapped ? QStringView(compact) : text;
+    // The decoder refuses anything but Base64 letters and at most two "=" at the end.
+    if (letters.size() < 8)
         return std::nullopt;
     return decodeBase64Padded(letters);
 }
@@ -239,17 +230,19 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::extractEndpoint(const QS
         return parseVmessEndpoint(link);
     if (protocol == ProfileProtocol::shadowsocks)
         return parseShadowsocksEndpoint(link);
-    auto uri = ShareUri::parse(link);
+    // Only what the profile keeps is copied out of the link.
+    const auto uri = ShareUriParts::parse(link);
     if (!uri)
         return std::nullopt;
     Endpoint endpoint;
-    endpoint.host = std::move(uri->host);
+    endpoint.host = uri->host.toString().toLower();
     endpoint.port = uri->port;
     if (!uri->userInfo.isEmpty())
-        endpoint.userId = std::move(uri->userInfo);
+        endpoint.userId = uri->userInfo.toString();
     if (uri->query)
-        endpoint.query.addQuery(endpoint.query.keep(std::move(*uri->query)));
-    endpoint.fragment = uri->decodedFragment();
+        endpoint.query.addQuery(*uri->query);
+    if (uri->fragment)
+        endpoint.fragment = percentDecode(*uri->fragment);
     return endpoint;
 }
 

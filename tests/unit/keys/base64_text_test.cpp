@@ -35,11 +35,6 @@ void expectSameAsQt(const QString& text)
     ASSERT_EQ(actual.has_value(), expected.has_value()) << text.toStdString();
     if (expected)
         ASSERT_EQ(*actual, *expected) << text.toStdString();
-    if (text.size() && text.back().unicode() < 0x80) {
-        const QByteArray latin = text.toLatin1();
-        const auto fromBytes = decodeBase64Padded(QByteArrayView(latin));
-        ASSERT_EQ(fromBytes.has_value(), expected.has_value()) << text.toStdString();
-    }
 }
 
 // Every short text over characters of each kind: letters of both alphabets,
@@ -87,7 +82,7 @@ TEST(Base64Text, DecodesBothAlphabets)
     EXPECT_EQ(decodeBase64Padded(u"Pz8+"_s), u"??>"_s);
     EXPECT_EQ(decodeBase64Padded(u"Pz8_"_s), u"???"_s);
     EXPECT_EQ(decodeBase64Padded(u"Zm9vYmE"_s), u"fooba"_s);
-    EXPECT_EQ(decodeBase64Padded(QByteArrayView("Zm9vYg")), u"foob"_s);
+    EXPECT_EQ(decodeBase64Padded(u"Zm9vYg"_s), u"foob"_s);
 }
 
 } // namespace
