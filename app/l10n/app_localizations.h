@@ -87,6 +87,13 @@ public:
     NORV_L10N_TEXT(updateBadFileName)
     NORV_L10N_TEXT(updateInstallerNotStarted)
 
+    // Application state: imports and the automatic fallback
+    NORV_L10N_TEXT(importKeyUnsupported)
+    NORV_L10N_TEXT(importKeyUnrecognized)
+    Q_INVOKABLE virtual QString importKeyAdded(const QString& name) const = 0;
+    Q_INVOKABLE virtual QString importKeyServersAdded(qint64 n) const = 0;
+    Q_INVOKABLE virtual QString serverSwitchedNotice(const QString& from, const QString& to) const = 0;
+
 protected:
     AppLocalizations() = default;
 };

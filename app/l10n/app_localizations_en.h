@@ -107,6 +107,16 @@ public:
     QString updateBadFileName() const override { return QStringLiteral("the update's file name can't be used"); }
     QString updateInstallerNotStarted() const override { return QStringLiteral("couldn't start the installer"); }
 
+    // Application state: imports and the automatic fallback
+    QString importKeyUnsupported() const override { return QStringLiteral("Unsupported key format."); }
+    QString importKeyUnrecognized() const override { return QStringLiteral("Couldn't recognize the key."); }
+    QString importKeyAdded(const QString& name) const override { return QStringLiteral("Added: %1").arg(name); }
+    QString importKeyServersAdded(qint64 n) const override { return QStringLiteral("Servers added: %1").arg(n); }
+    QString serverSwitchedNotice(const QString& from, const QString& to) const override
+    {
+        return QStringLiteral("“%1” isn’t responding – switched to “%2”").arg(from, to);
+    }
+
 private:
     // The form for `n` with %1 replaced by n.
     static QString plural(qint64 n, QStringView one, QStringView other);

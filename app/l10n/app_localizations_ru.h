@@ -115,6 +115,16 @@ public:
     QString updateBadFileName() const override { return QStringLiteral("имя файла обновления недопустимо"); }
     QString updateInstallerNotStarted() const override { return QStringLiteral("установщик не запустился"); }
 
+    // Application state: imports and the automatic fallback
+    QString importKeyUnsupported() const override { return QStringLiteral("Неподдерживаемый формат ключа."); }
+    QString importKeyUnrecognized() const override { return QStringLiteral("Не удалось распознать ключ."); }
+    QString importKeyAdded(const QString& name) const override { return QStringLiteral("Добавлен: %1").arg(name); }
+    QString importKeyServersAdded(qint64 n) const override { return QStringLiteral("Добавлено серверов: %1").arg(n); }
+    QString serverSwitchedNotice(const QString& from, const QString& to) const override
+    {
+        return QStringLiteral("«%1» не отвечает – переключились на «%2»").arg(from, to);
+    }
+
 private:
     // The form for `n` with %1 replaced by n. The fractional "other" form
     // equals the few form and is never reached by whole counts.

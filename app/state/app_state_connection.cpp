@@ -1,0 +1,404 @@
+#include "app_state.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <QCoro/QCoroTimer>
+
+#include "dispatcher.h"
+#include "l10n/l10n.h"
+#include "services/auto_fallback.h"
+#include "utils/logger.h"
+
+using namespace Qt::StringLiterals;
+
+namespace norv {
+
+namespace {
+
+// Ends a signal connection when the step that made it ends, however it ends.
+class ScopedConnection {
+public:
+    explicit ScopedConnection(QMetaObject::Connection connection) : m_connection(std::move(connection)) {}
+    ~ScopedConnection() { QObject::disconnect(m_connection); }
+    ScopedConnection(const ScopedConnection&) = delete;
+    ScopedConnection& operator=(const ScopedConnection&) = delete;
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
+} // namespace
+
+QList<Profile> AppState::serversForSession() const
+{
+    if (!m_selected)
+        return {};
+    if (!m_selected->subscriptionId)
+        return {*m_selected};
+    QList<Profile> servers = profilesOf(*m_selected->subscriptionId);
+    if (servers.isEmpty())
+        servers.append(*m_selected);
+    return servers;
+}
+
+std::optional<RoutingProfile> AppState::routingProfileFor(const Profile& profile) const
+{
+    const std::optional<Subscription> subscription = subscriptionOf(profile);
+    if (!subscription || !subscription->meta.routingEnabled)
+        return std::nullopt;
+    try {
+        return RoutingProfile::parseHeader(subscription->meta.routing);
+    } catch (const std::exception& error) {
+        // A malformed header must not keep the user from connecting: route without it.
+        logVpnError(u"Профиль маршрутизации подписки не прочитан"_s, error);
+        return std::nullopt;
+    }
+}
+
+std::optional<RoutingProfile> AppState::routingProfileForSession() const
+{
+    return m_selected ? routingProfileFor(*m_selected) : std::nullopt;
+}
+
+std::optional<VpnSession> AppState::mobileSession() const
+{
+    const std::optional<Profile> mobile = mobileProfile();
+    if (!mobile)
+        return std::nullopt;
+    if (!m_autoSelect && m_selected && m_selected->id == mobile->id)
+        return std::nullopt;
+    VpnSession session;
+    if (mobile->subscriptionId)
+        session.servers = profilesOf(*mobile->subscriptionId);
+    if (session.servers.isEmpty())
+        session.servers.append(*mobile);
+    session.selectedId = mobile->id;
+    session.routingProfile = routingProfileFor(*mobile);
+    session.routing = m_routing;
+    return session;
+}
+
+std::optional<VpnSession> AppState::buildSession() const
+{
+    QList<Profile> servers = serversForSession();
+    if (servers.isEmpty())
+        return std::nullopt;
+    VpnSession session;
+    session.servers = std::move(servers);
+    if (!m_autoSelect && m_selected)
+        session.selectedId = m_selected->id;
+    session.routingProfile = routingProfileForSession();
+    session.routing = m_routing;
+    if (std::optional<VpnSession> mobile = mobileSession())
+        session.mobile = std::make_shared<const VpnSession>(std::move(*mobile));
+    return session;
+}
+
+QCoro::Task<void> AppState::connect()
+{
+    std::optional<VpnSession> session = buildSession();
+    if (!session)
+        throw std::logic_error("Нет выбранного сервера");
+    m_autoSwitches = 0;
+    m_status = ConnectionStatus::connecting;
+    notify();
+
+    const std::shared_ptr<bool> alive = m_alive;
+    std::exception_ptr failure;
+    try {
+        co_await m_service->startSession(std::move(*session));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    if (*alive) {
+        m_status = ConnectionStatus::disconnected;
+        notify();
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> AppState::disconnect()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    std::exception_ptr failure;
+    try {
+        co_await m_service->stopVpn();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (*alive) {
+        m_status = ConnectionStatus::disconnected;
+        notify();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> AppState::reloadIfConnected()
+{
+    if (m_status != ConnectionStatus::connected)
+        co_return;
+    std::optional<VpnSession> session = buildSession();
+    if (!session) {
+        co_await disconnect();
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    bool reloaded = true;
+    try {
+        co_await m_service->reloadSession(std::move(*session));
+    } catch (...) {
+        logVpnError(u"reload не удался, переподключаемся"_s, std::current_exception());
+        reloaded = false;
+    }
+    if (!reloaded && *alive)
+        co_await connect();
+}
+
+QCoro::Task<void> AppState::switchToProfile(Profile profile)
+{
+    const bool inCore = m_service->runningTags().contains(profile.id);
+    m_selected = profile;
+    m_profileRepository.setActiveId(profile.id);
+    setAutoSelect(false);
+    notify();
+    if (m_status == ConnectionStatus::connected)
+        co_await switchRunning(inCore ? std::optional<QString>(profile.id) : std::nullopt, u"switchToProfile"_s);
+}
+
+QCoro::Task<void> AppState::selectAuto(QString subscriptionId)
+{
+    const QList<Profile> servers = profilesOf(subscriptionId);
+    if (servers.isEmpty())
+        co_return;
+    const QSet<QString>& running = m_service->runningTags();
+    const bool allInCore = !running.isEmpty()
+        && std::all_of(servers.cbegin(), servers.cend(), [&](const Profile& p) { return running.contains(p.id); });
+    if (!m_selected || m_selected->subscriptionId != subscriptionId) {
+        m_selected = servers.first();
+        m_profileRepository.setActiveId(servers.first().id);
+    }
+    setAutoSelect(true);
+    notify();
+    if (m_status == ConnectionStatus::connected)
+        co_await switchRunning(allInCore ? std::optional<QString>(u"auto"_s) : std::nullopt, u"selectAuto"_s);
+}
+
+QCoro::Task<void> AppState::switchRunning(std::optional<QString> tag, QString reason)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    if (tag) {
+        bool switched = true;
+        try {
+            co_await m_service->selectServer(*tag);
+        } catch (...) {
+            logVpnError(reason + u": смена в ядре не удалась, переподключаемся"_s, std::current_exception());
+            switched = false;
+        }
+        if (switched || !*alive)
+            co_return;
+    }
+    try {
+        co_await connect();
+    } catch (...) {
+        logVpnError(reason, std::current_exception());
+    }
+}
+
+QCoro::Task<void> AppState::probeLatencies(QList<Profile> profiles)
+{
+    if (profiles.isEmpty())
+        co_return;
+    for (const Profile& profile : profiles)
+        m_probing.insert(profile.id);
+    notify();
+    const QSet<QString> running = m_service->runningTags();
+    QList<Profile> viaCore;
+    QList<Profile> viaTcp;
+    for (const Profile& profile : profiles) {
+        if (m_status == ConnectionStatus::connected && running.contains(profile.id))
+            viaCore.append(profile);
+        else
+            viaTcp.append(profile);
+    }
+    // Both groups run at once; tasks start when called.
+    QCoro::Task<void> core = probeCore(std::move(viaCore));
+    QCoro::Task<void> tcp = probeTcp(std::move(viaTcp));
+    co_await std::move(core);
+    co_await std::move(tcp);
+}
+
+QCoro::Task<void> AppState::probeCore(QList<Profile> profiles)
+{
+    if (profiles.isEmpty())
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        co_await m_service->urlTestAll();
+    } catch (...) {
+        logVpnError(u"URL-test ядра не удался"_s, std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    // Results come as delay events; give them time to arrive.
+    co_await wait(m_options.coreTestSettle);
+    if (!*alive)
+        co_return;
+    for (const Profile& profile : profiles) {
+        if (m_probing.remove(profile.id) && !m_latencies.contains(profile.id))
+            m_latencies.insert(profile.id, -1);
+    }
+    notify();
+}
+
+QCoro::Task<void> AppState::probeTcp(QList<Profile> profiles)
+{
+    if (profiles.isEmpty())
+        co_return;
+    QList<LatencyProbe::Target> targets;
+    QSet<QString> udpServers;
+    for (const Profile& profile : profiles) {
+        // Hysteria2 listens on UDP; its host's HTTPS port tells whether the host is up.
+        const bool hysteria2 = profile.protocol == ProfileProtocol::hysteria2;
+        if (hysteria2)
+            udpServers.insert(profile.id);
+        targets.append({profile.id, profile.host, hysteria2 ? kHysteria2ProbePort : profile.port});
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    auto onResult = [this, alive, udpServers](const QString& id, int ms) {
+        if (!*alive)
+            return;
+        // A closed TCP port says nothing about a UDP server: unknown, not failed.
+        if (ms < 0 && udpServers.contains(id))
+            m_latencies.remove(id);
+        else
+            m_latencies.insert(id, ms);
+        m_probing.remove(id);
+        notify();
+    };
+    co_await LatencyProbe::tcpMany(std::move(targets), onResult, m_options.tcpConnect);
+}
+
+void AppState::bindVpnStatus()
+{
+    if (m_statusBound)
+        return;
+    m_statusBound = true;
+    m_statusSubscription = QObject::connect(m_service, &VpnService::status, this, &AppState::onVpnStatus);
+    m_service->attach();
+    m_delaySubscription = QObject::connect(m_service, &VpnService::delay, this, &AppState::onVpnDelay);
+}
+
+void AppState::onVpnStatus(VpnConnectionStatus serviceStatus)
+{
+    if (serviceStatus == VpnConnectionStatus::started && !m_service->current()) {
+        // A tunnel that was running before we looked: take it over if it carries our servers.
+        if (const std::optional<VpnSession> session = buildSession()) {
+            if (!m_service->adoptSession(*session))
+                logVpnInfo(u"AppState: работающий туннель не совпал с активным сервером"_s);
+        }
+    }
+    const ConnectionStatus previous = m_status;
+    m_status = connectionStatusFor(serviceStatus);
+    if (m_status == ConnectionStatus::connected && previous != ConnectionStatus::connected)
+        scheduleHealthCheck();
+    logVpnInfo(u"AppState: vpnStatus=VpnConnectionStatus.%1 -> status=ConnectionStatus.%2"_s.arg(
+        vpnConnectionStatusName(serviceStatus), connectionStatusName(m_status)));
+    notify();
+}
+
+void AppState::onVpnDelay(const VpnDelays& delays)
+{
+    for (auto it = delays.cbegin(); it != delays.cend(); ++it) {
+        if (!m_profileRepository.containsId(it.key()))
+            continue;
+        m_latencies.insert(it.key(), it.value());
+        m_probing.remove(it.key());
+    }
+    notify();
+}
+
+void AppState::scheduleHealthCheck()
+{
+    const int generation = ++m_healthGeneration;
+    const std::shared_ptr<bool> alive = m_alive;
+    toolkit::detach([](AppState* self, std::shared_ptr<bool> alive, int generation) -> QCoro::Task<void> {
+        co_await self->wait(self->m_options.healthCheckDelay);
+        if (*alive)
+            co_await self->checkSelectedServer(generation);
+    }(this, alive, generation));
+}
+
+QCoro::Task<void> AppState::checkSelectedServer(int generation)
+{
+    const auto stillWanted = [this, generation] {
+        return generation == m_healthGeneration && m_status == ConnectionStatus::connected && !m_autoSelect;
+    };
+    if (!stillWanted() || m_autoSwitches >= kMaxAutoSwitches)
+        co_return;
+    if (!m_service->current())
+        co_return;
+    const VpnSession session = *m_service->current();
+    if (session.mobile || !session.selectedId || session.servers.size() < 2)
+        co_return;
+    const auto pinned = std::find_if(session.servers.cbegin(), session.servers.cend(),
+                                     [&](const Profile& p) { return p.id == *session.selectedId; });
+    if (pinned == session.servers.cend())
+        co_return;
+    const Profile current = *pinned;
+
+    const std::shared_ptr<bool> alive = m_alive;
+    QHash<QString, int> results;
+    bool measured = true;
+    {
+        ScopedConnection collecting(QObject::connect(m_service, &VpnService::delay, this, [&results](const VpnDelays& d) {
+            for (auto it = d.cbegin(); it != d.cend(); ++it)
+                results.insert(it.key(), it.value());
+        }));
+        try {
+            co_await m_service->urlTestAll();
+        } catch (...) {
+            logVpnError(u"Автонастройка: замер не удался"_s, std::current_exception());
+            measured = false;
+        }
+        // The service hands events on a later turn of the loop: let those
+        // already on their way arrive before the collecting stops.
+        if (measured && *alive)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
+    if (!measured || !*alive || !stillWanted())
+        co_return;
+
+    const auto result = results.constFind(current.id);
+    if (result == results.cend() || *result >= 0)
+        co_return;
+    const std::optional<Profile> fallback = pickFallback(current, session.servers, results);
+    if (!fallback) {
+        logVpnInfo(u"Автонастройка: %1 не отвечает, замены нет"_s.arg(current.id));
+        co_return;
+    }
+    ++m_autoSwitches;
+    logVpnInfo(u"Автонастройка: %1 не отвечает → %2"_s.arg(current.id, fallback->id));
+    co_await switchToProfile(*fallback);
+    if (!*alive)
+        co_return;
+    if (m_noticesOpen)
+        Q_EMIT notice(L10n::instance().s().serverSwitchedNotice(current.name, fallback->name));
+    scheduleHealthCheck();
+}
+
+void AppState::dispose()
+{
+    QObject::disconnect(m_statusSubscription);
+    QObject::disconnect(m_delaySubscription);
+    m_noticesOpen = false;
+    // Pending steps (refreshes, health checks) end at their next wait.
+    *m_alive = false;
+    QObject::disconnect(this, &AppState::changed, nullptr, nullptr);
+    QObject::disconnect(this, &AppState::notice, nullptr, nullptr);
+}
+
+} // namespace norv

@@ -1,0 +1,264 @@
+#include "app_state.h"
+
+#include "dispatcher.h"
+
+using namespace Qt::StringLiterals;
+
+namespace norv {
+
+namespace {
+
+QVariant optionalValue(const auto& value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+QVariantMap outcome(bool ok, const QString& message)
+{
+    return {{u"ok"_s, ok}, {u"message"_s, message}};
+}
+
+QCoro::Task<QVariantMap> afterDone(QCoro::Task<void> task)
+{
+    co_await std::move(task);
+    co_return outcome(true, QString());
+}
+
+QCoro::Task<QVariantMap> afterImport(QCoro::Task<ImportResult> task)
+{
+    const ImportResult result = co_await std::move(task);
+    co_return outcome(result.success, result.message);
+}
+
+// A failure reaches QML as {ok: false, message: its text}, never as an
+// exception QML cannot catch.
+QCoro::Task<QVariant> settled(QCoro::Task<QVariantMap> task)
+{
+    QVariantMap result;
+    try {
+        result = co_await std::move(task);
+    } catch (...) {
+        result = outcome(false, toolkit::describeException(std::current_exception()));
+    }
+    co_return result;
+}
+
+QCoro::QmlTask forQml(QCoro::Task<QVariantMap> task)
+{
+    return QCoro::QmlTask(settled(std::move(task)));
+}
+
+QCoro::QmlTask failedForQml(const QString& message)
+{
+    return forQml([](QString text) -> QCoro::Task<QVariantMap> { co_return outcome(false, text); }(message));
+}
+
+QVariantMap bannerInfo(const SubscriptionBanner& banner)
+{
+    return {{u"text"_s, banner.text},
+            {u"buttonText"_s, optionalValue(banner.buttonText)},
+            {u"buttonUrl"_s, optionalValue(banner.buttonUrl)},
+            {u"backgroundColor"_s, optionalValue(banner.backgroundColor)},
+            {u"buttonColor"_s, optionalValue(banner.buttonColor)}};
+}
+
+} // namespace
+
+QString AppState::selectedId() const
+{
+    return m_selected ? m_selected->id : QString();
+}
+
+QVariantMap AppState::selectedProfile() const
+{
+    return m_selected ? profileInfo(m_selected->id) : QVariantMap();
+}
+
+QString AppState::activeSubscriptionId() const
+{
+    return m_selected ? m_selected->subscriptionId.value_or(QString()) : QString();
+}
+
+QVariantMap AppState::routingInfo() const
+{
+    return {{u"mode"_s, norv::routingModeName(m_routing.mode)},
+            {u"bypassLan"_s, m_routing.bypassLan},
+            {u"blockAds"_s, m_routing.blockAds},
+            {u"blockQuic"_s, m_routing.blockQuic},
+            {u"appMode"_s, appSplitModeName(m_routing.appMode)},
+            {u"apps"_s, m_routing.apps},
+            {u"mobileProfileId"_s, m_routing.mobileProfileId}};
+}
+
+QString AppState::routingModeName() const
+{
+    return norv::routingModeName(m_routing.mode);
+}
+
+int AppState::profileCount() const
+{
+    return int(m_profileRepository.getAll().size());
+}
+
+QStringList AppState::profileIds() const
+{
+    QStringList ids;
+    for (const Profile& profile : m_profileRepository.getAll())
+        ids.append(profile.id);
+    return ids;
+}
+
+QStringList AppState::subscriptionIds() const
+{
+    QStringList ids;
+    for (const Subscription& subscription : m_subscriptionRepository.getAll())
+        ids.append(subscription.id);
+    return ids;
+}
+
+QStringList AppState::standaloneProfileIds() const
+{
+    QStringList ids;
+    for (const Profile& profile : standaloneProfiles())
+        ids.append(profile.id);
+    return ids;
+}
+
+QStringList AppState::profileIdsOf(const QString& subscriptionId) const
+{
+    QStringList ids;
+    for (const Profile& profile : profilesOf(subscriptionId))
+        ids.append(profile.id);
+    return ids;
+}
+
+QVariant AppState::latencyOf(const QString& profileId) const
+{
+    const auto found = m_latencies.constFind(profileId);
+    return found == m_latencies.cend() ? QVariant() : QVariant(*found);
+}
+
+QVariantMap AppState::profileInfo(const QString& profileId) const
+{
+    const std::optional<Profile> profile = profileById(profileId);
+    if (!profile)
+        return {};
+    return {{u"id"_s, profile->id},
+            {u"name"_s, profile->name},
+            {u"protocol"_s, profileProtocolName(profile->protocol)},
+            {u"protocolLabel"_s, profileProtocolLabel(profile->protocol)},
+            {u"host"_s, profile->host},
+            {u"port"_s, profile->port},
+            {u"hasKey"_s, !profile->rawKey.isEmpty()},
+            {u"subscriptionId"_s, profile->subscriptionId.value_or(QString())},
+            {u"expiresAt"_s, optionalValue(profile->expiresAt)},
+            {u"latency"_s, latencyOf(profile->id)},
+            {u"probing"_s, isProbing(profile->id)}};
+}
+
+QVariantMap AppState::subscriptionInfo(const QString& subscriptionId) const
+{
+    const std::optional<Subscription> found = m_subscriptionRepository.byId(subscriptionId);
+    if (!found)
+        return {};
+    const Subscription& s = *found;
+    const SubscriptionMeta& m = s.meta;
+    return {{u"id"_s, s.id},
+            {u"url"_s, s.url},
+            {u"title"_s, s.displayTitle()},
+            {u"addedAt"_s, s.addedAt},
+            {u"lastUpdatedAt"_s, optionalValue(s.lastUpdatedAt)},
+            {u"lastError"_s, optionalValue(s.lastError)},
+            {u"refreshing"_s, isRefreshing(s.id)},
+            {u"profileCount"_s, int(profilesOf(s.id).size())},
+            {u"description"_s, optionalValue(m.description)},
+            {u"updateIntervalHours"_s, optionalValue(m.updateIntervalHours)},
+            {u"expiresAt"_s, optionalValue(m.expiresAt)},
+            {u"uploadBytes"_s, optionalValue(m.uploadBytes)},
+            {u"downloadBytes"_s, optionalValue(m.downloadBytes)},
+            {u"totalBytes"_s, optionalValue(m.totalBytes)},
+            {u"supportUrl"_s, optionalValue(m.supportUrl)},
+            {u"supportEmail"_s, optionalValue(m.supportEmail)},
+            {u"webPageUrl"_s, optionalValue(m.webPageUrl)},
+            {u"announce"_s, optionalValue(m.announce)},
+            {u"announceUrl"_s, optionalValue(m.announceUrl)},
+            {u"banner"_s, m.banner ? QVariant(bannerInfo(*m.banner)) : QVariant()},
+            {u"routingEnabled"_s, m.routingEnabled},
+            {u"hideUrl"_s, m.hideUrl}};
+}
+
+QCoro::QmlTask AppState::importKeyAsync(const QString& text)
+{
+    return forQml(afterImport(importKey(text)));
+}
+
+QCoro::QmlTask AppState::importSubscriptionAsync(const QString& url, const QVariant& makeActive)
+{
+    const std::optional<bool> active = makeActive.isValid() && !makeActive.isNull()
+        ? std::optional<bool>(makeActive.toBool()) : std::nullopt;
+    return forQml(afterImport(importSubscription(url, active)));
+}
+
+QCoro::QmlTask AppState::refreshSubscriptionAsync(const QString& subscriptionId)
+{
+    return forQml(afterDone(refreshSubscription(subscriptionId)));
+}
+
+QCoro::QmlTask AppState::removeSubscriptionAsync(const QString& subscriptionId)
+{
+    return forQml(afterDone(removeSubscription(subscriptionId)));
+}
+
+QCoro::QmlTask AppState::setRoutingAsync(const QVariantMap& changes)
+{
+    RoutingSettings::Changes edit;
+    if (const QVariant mode = changes.value(u"mode"_s); mode.isValid()) {
+        if (mode.toString() == norv::routingModeName(RoutingMode::subscription))
+            edit.mode = RoutingMode::subscription;
+        else if (mode.toString() == norv::routingModeName(RoutingMode::ruDirect))
+            edit.mode = RoutingMode::ruDirect;
+        else
+            return failedForQml(u"Unknown routing mode: "_s + mode.toString());
+    }
+    if (changes.contains(u"bypassLan"_s))
+        edit.bypassLan = changes.value(u"bypassLan"_s).toBool();
+    if (changes.contains(u"blockAds"_s))
+        edit.blockAds = changes.value(u"blockAds"_s).toBool();
+    if (changes.contains(u"blockQuic"_s))
+        edit.blockQuic = changes.value(u"blockQuic"_s).toBool();
+    return forQml(afterDone(setRouting(m_routing.copyWith(edit))));
+}
+
+QCoro::QmlTask AppState::connectAsync()
+{
+    return forQml(afterDone(connect()));
+}
+
+QCoro::QmlTask AppState::disconnectAsync()
+{
+    return forQml(afterDone(disconnect()));
+}
+
+QCoro::QmlTask AppState::switchToProfileAsync(const QString& profileId)
+{
+    const std::optional<Profile> profile = profileById(profileId);
+    if (!profile)
+        return failedForQml(u"Unknown server: "_s + profileId);
+    return forQml(afterDone(switchToProfile(*profile)));
+}
+
+QCoro::QmlTask AppState::selectAutoAsync(const QString& subscriptionId)
+{
+    return forQml(afterDone(selectAuto(subscriptionId)));
+}
+
+QCoro::QmlTask AppState::probeLatenciesAsync(const QStringList& profileIds)
+{
+    QList<Profile> chosen;
+    for (const Profile& profile : m_profileRepository.getAll())
+        if (profileIds.isEmpty() || profileIds.contains(profile.id))
+            chosen.append(profile);
+    return forQml(afterDone(probeLatencies(chosen)));
+}
+
+} // namespace norv
