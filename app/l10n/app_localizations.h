@@ -94,6 +94,9 @@ public:
     Q_INVOKABLE virtual QString importKeyServersAdded(qint64 n) const = 0;
     Q_INVOKABLE virtual QString serverSwitchedNotice(const QString& from, const QString& to) const = 0;
 
+    // Application root
+    NORV_L10N_TEXT(signInUnavailable)
+
 protected:
     AppLocalizations() = default;
 };

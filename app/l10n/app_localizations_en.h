@@ -117,6 +117,12 @@ public:
         return QStringLiteral("“%1” isn’t responding – switched to “%2”").arg(from, to);
     }
 
+    // Application root
+    QString signInUnavailable() const override
+    {
+        return QStringLiteral("Sign-in isn't available here – add a key with a link from the console");
+    }
+
 private:
     // The form for `n` with %1 replaced by n.
     static QString plural(qint64 n, QStringView one, QStringView other);

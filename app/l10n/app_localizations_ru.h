@@ -125,6 +125,12 @@ public:
         return QStringLiteral("«%1» не отвечает – переключились на «%2»").arg(from, to);
     }
 
+    // Application root
+    QString signInUnavailable() const override
+    {
+        return QStringLiteral("Здесь входа в аккаунт нет – добавьте ключ ссылкой из консоли");
+    }
+
 private:
     // The form for `n` with %1 replaced by n. The fractional "other" form
     // equals the few form and is never reached by whole counts.
