@@ -7,6 +7,7 @@
 
 #include "dispatcher.h"
 #include "l10n/l10n.h"
+#include "features/servers/server_display.h"
 #include "services/auto_fallback.h"
 #include "utils/logger.h"
 
@@ -165,8 +166,12 @@ QCoro::Task<void> AppState::switchToProfile(Profile profile)
     m_profileRepository.setActiveId(profile.id);
     setAutoSelect(false);
     notify();
-    if (m_status == ConnectionStatus::connected)
-        co_await switchRunning(inCore ? std::optional<QString>(profile.id) : std::nullopt, u"switchToProfile"_s);
+    if (m_status != ConnectionStatus::connected)
+        co_return;
+    // Named first: g++ 12 destroys temporaries of a co_await expression twice.
+    const std::optional<QString> tag = inCore ? std::optional<QString>(profile.id) : std::nullopt;
+    const QString reason = u"switchToProfile"_s;
+    co_await switchRunning(tag, reason);
 }
 
 QCoro::Task<void> AppState::selectAuto(QString subscriptionId)
@@ -183,8 +188,11 @@ QCoro::Task<void> AppState::selectAuto(QString subscriptionId)
     }
     setAutoSelect(true);
     notify();
-    if (m_status == ConnectionStatus::connected)
-        co_await switchRunning(allInCore ? std::optional<QString>(u"auto"_s) : std::nullopt, u"selectAuto"_s);
+    if (m_status != ConnectionStatus::connected)
+        co_return;
+    const std::optional<QString> tag = allInCore ? std::optional<QString>(u"auto"_s) : std::nullopt;
+    const QString reason = u"selectAuto"_s;
+    co_await switchRunning(tag, reason);
 }
 
 QCoro::Task<void> AppState::switchRunning(std::optional<QString> tag, QString reason)
@@ -268,7 +276,7 @@ QCoro::Task<void> AppState::probeTcp(QList<Profile> profiles)
         targets.append({profile.id, profile.host, hysteria2 ? kHysteria2ProbePort : profile.port});
     }
     const std::shared_ptr<bool> alive = m_alive;
-    auto onResult = [this, alive, udpServers](const QString& id, int ms) {
+    const LatencyProbe::ResultCallback onResult = [this, alive, udpServers](const QString& id, int ms) {
         if (!*alive)
             return;
         // A closed TCP port says nothing about a UDP server: unknown, not failed.
@@ -279,7 +287,8 @@ QCoro::Task<void> AppState::probeTcp(QList<Profile> profiles)
         m_probing.remove(id);
         notify();
     };
-    co_await LatencyProbe::tcpMany(std::move(targets), onResult, m_options.tcpConnect);
+    const LatencyProbe::Connector connector = m_options.tcpConnect;
+    co_await LatencyProbe::tcpMany(std::move(targets), onResult, connector);
 }
 
 void AppState::bindVpnStatus()
@@ -386,7 +395,7 @@ QCoro::Task<void> AppState::checkSelectedServer(int generation)
     if (!*alive)
         co_return;
     if (m_noticesOpen)
-        Q_EMIT notice(L10n::instance().s().serverSwitchedNotice(current.name, fallback->name));
+        Q_EMIT notice(L10n::instance().s().serverSwitchedNotice(displayNameFor(current), displayNameFor(*fallback)));
     scheduleHealthCheck();
 }
 
