@@ -184,7 +184,7 @@ TEST_F(AppStateConnectionTest, RunningTunnelIsAdoptedWhenItCarriesTheSelection)
         bool matching;
     };
     for (const Case c : {Case{"matching", true}, Case{"other servers", false}}) {
-        KvStore::setInstance(KvStore::open(dir.filePath(QString::fromLatin1(c.what) + u".json"_s), {}));
+        useFreshStore(c.what);
         vpnLogBuffer().clear();
         vpn.calls.clear();
         vpn.runWithoutSession({});
@@ -400,7 +400,7 @@ TEST_F(HealthCheckTest, ChecksThatDoNotRun)
         bool automaticChoice; // else a one-server session
     };
     for (const Case c : {Case{"automatic choice", true}, Case{"one-server session", false}}) {
-        KvStore::setInstance(KvStore::open(dir.filePath(QString::fromLatin1(c.what) + u".json"_s), {}));
+        useFreshStore(c.what);
         makeState();
         state->bindVpnStatus();
         vpn.calls.clear();

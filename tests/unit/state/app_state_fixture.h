@@ -54,6 +54,13 @@ protected:
 
     norv::KvStore& store() { return norv::KvStore::instance(); }
 
+    // An empty store for the next case of a table; make a new state after it.
+    void useFreshStore(const char* name)
+    {
+        norv::KvStore::setInstance(
+            norv::KvStore::open(dir.filePath(QString::fromLatin1(name) + QStringLiteral(".json")), {}));
+    }
+
     // One turn of the event loop, then more while `hold` is set.
     static QCoro::Task<void> yieldWhile(std::shared_ptr<bool> hold)
     {

@@ -225,7 +225,7 @@ TEST_F(AppStateLibraryTest, RefreshKeepsOrMovesTheSelection)
         {"vanished", u"b.example"_s, {u"c.example"_s, u"d.example"_s}, u"c.example"_s},
     };
     for (const Case& c : cases) {
-        KvStore::setInstance(KvStore::open(dir.filePath(QString::fromLatin1(c.what) + u".json"_s), {}));
+        useFreshStore(c.what);
         AppState& state = makeState();
         const QString id = importServers(u"/sub"_s, {u"a.example"_s, u"b.example"_s});
         runTask(state.switchToProfile(profileOn(c.selectedHost)));
@@ -284,7 +284,7 @@ TEST_F(AppStateLibraryTest, RefreshFailuresLandInLastErrorAndKeepTheServers)
          u"The server returned the subscription as HTML"_s, false},
     };
     for (const Case& c : cases) {
-        KvStore::setInstance(KvStore::open(dir.filePath(QString::fromLatin1(c.what) + u".json"_s), {}));
+        useFreshStore(c.what);
         vpnLogBuffer().clear();
         AppState& state = makeState();
         const QString id = importServers(u"/sub"_s, {u"a.example"_s, u"b.example"_s});
@@ -352,7 +352,7 @@ TEST_F(AppStateLibraryTest, RefreshWhileServingReloadsOnlyWhenTheServerSetChange
         {"a server added", {u"a.example"_s, u"b.example"_s, u"c.example"_s}, true},
     };
     for (const Case& c : cases) {
-        KvStore::setInstance(KvStore::open(dir.filePath(QString::fromLatin1(c.what) + u".json"_s), {}));
+        useFreshStore(c.what);
         vpn.calls.clear();
         AppState& state = makeState();
         state.bindVpnStatus();
