@@ -97,6 +97,67 @@ public:
     // Application root
     NORV_L10N_TEXT(signInUnavailable)
 
+    // Settings screen
+    NORV_L10N_TEXT(settingsTitle)
+    NORV_L10N_TEXT(settingsAccountTitle)
+    NORV_L10N_TEXT(settingsAccountLine)
+    NORV_L10N_TEXT(settingsConnection)
+    NORV_L10N_TEXT(settingsRouting)
+    NORV_L10N_TEXT(settingsInterface)
+    NORV_L10N_TEXT(settingsLanguage)
+    NORV_L10N_TEXT(settingsHelp)
+    NORV_L10N_TEXT(settingsLogs)
+    Q_INVOKABLE virtual QString versionTitle(const QString& version) const = 0;
+    NORV_L10N_TEXT(versionDownloading)
+    Q_INVOKABLE virtual QString versionLatestAvailable(const QString& latest) const = 0;
+    Q_INVOKABLE virtual QString versionViaStore(const QString& store) const = 0;
+    NORV_L10N_TEXT(versionTheAppStore)
+    NORV_L10N_TEXT(versionChecking)
+    NORV_L10N_TEXT(versionCheck)
+    NORV_L10N_TEXT(versionCheckFailed)
+    NORV_L10N_TEXT(versionUpToDate)
+
+    // Routing screen
+    NORV_L10N_TEXT(routingWhatGoes)
+    NORV_L10N_TEXT(routingSubscriptionHint)
+    NORV_L10N_TEXT(routingRuDirectHint)
+    NORV_L10N_TEXT(routingAdvanced)
+    NORV_L10N_TEXT(routingBypassLan)
+    NORV_L10N_TEXT(routingBypassLanHint)
+    NORV_L10N_TEXT(routingBlockAds)
+    NORV_L10N_TEXT(routingBlockAdsHint)
+    NORV_L10N_TEXT(routingBlockQuic)
+    NORV_L10N_TEXT(routingBlockQuicHint)
+    NORV_L10N_TEXT(routingFooter)
+
+    // Logs screen
+    NORV_L10N_TEXT(logsRefresh)
+    NORV_L10N_TEXT(logsCopyAll)
+    NORV_L10N_TEXT(logsClear)
+    NORV_L10N_TEXT(logsEmpty)
+    NORV_L10N_TEXT(logsCopied)
+
+    // Update sheet
+    NORV_L10N_TEXT(updateRequired)
+    NORV_L10N_TEXT(updateAvailable)
+    Q_INVOKABLE virtual QString updateVersionAvailable(const QString& latest) const = 0;
+    Q_INVOKABLE virtual QString updateYouHave(const QString& version) const = 0;
+    NORV_L10N_TEXT(updateUnsupported)
+    NORV_L10N_TEXT(updateConfirmInstall)
+    NORV_L10N_TEXT(updatePermissionOpened)
+    NORV_L10N_TEXT(updatePermissionManual)
+    NORV_L10N_TEXT(updateWindowsNote)
+    Q_INVOKABLE virtual QString updateFailed(const QString& error) const = 0;
+    NORV_L10N_TEXT(updateButton)
+    Q_INVOKABLE virtual QString updateOpenStore(const QString& store) const = 0;
+    NORV_L10N_TEXT(updateAppStore)
+    NORV_L10N_TEXT(updateDownload)
+    NORV_L10N_TEXT(updateInstall)
+    NORV_L10N_TEXT(updateStartingDownload)
+    Q_INVOKABLE virtual QString updateDownloadingPercent(qint64 percent) const = 0;
+    NORV_L10N_TEXT(updateInstalling)
+    NORV_L10N_TEXT(updateLater)
+
 protected:
     AppLocalizations() = default;
 };

@@ -123,6 +123,91 @@ public:
         return QStringLiteral("Sign-in isn't available here – add a key with a link from the console");
     }
 
+    // Settings screen
+    QString settingsTitle() const override { return QStringLiteral("Settings"); }
+    QString settingsAccountTitle() const override { return QStringLiteral("Account"); }
+    QString settingsAccountLine() const override { return QStringLiteral("Payment, renewal and keys – in the browser"); }
+    QString settingsConnection() const override { return QStringLiteral("Connection"); }
+    QString settingsRouting() const override { return QStringLiteral("Routing"); }
+    QString settingsInterface() const override { return QStringLiteral("Interface"); }
+    QString settingsLanguage() const override { return QStringLiteral("Language"); }
+    QString settingsHelp() const override { return QStringLiteral("Help"); }
+    QString settingsLogs() const override { return QStringLiteral("Logs"); }
+    QString versionTitle(const QString& version) const override
+    {
+        return QStringLiteral("Version %1").arg(version);
+    }
+    QString versionDownloading() const override { return QStringLiteral("Downloading update…"); }
+    QString versionLatestAvailable(const QString& latest) const override
+    {
+        return QStringLiteral("%1 available").arg(latest);
+    }
+    QString versionViaStore(const QString& store) const override
+    {
+        return QStringLiteral("Updates via %1").arg(store);
+    }
+    QString versionTheAppStore() const override { return QStringLiteral("the app store"); }
+    QString versionChecking() const override { return QStringLiteral("Checking…"); }
+    QString versionCheck() const override { return QStringLiteral("Check for updates"); }
+    QString versionCheckFailed() const override { return QStringLiteral("Couldn't check for updates – no connection to the server"); }
+    QString versionUpToDate() const override { return QStringLiteral("You have the latest version"); }
+
+    // Routing screen
+    QString routingWhatGoes() const override { return QStringLiteral("What goes through VPN"); }
+    QString routingSubscriptionHint() const override { return QStringLiteral("Rules set for the key in your account; without them, everything goes through VPN"); }
+    QString routingRuDirectHint() const override { return QStringLiteral("Russian sites and services bypass VPN"); }
+    QString routingAdvanced() const override { return QStringLiteral("Advanced"); }
+    QString routingBypassLan() const override { return QStringLiteral("Local network direct"); }
+    QString routingBypassLanHint() const override { return QStringLiteral("Printer, TV, router bypass VPN"); }
+    QString routingBlockAds() const override { return QStringLiteral("Block ads"); }
+    QString routingBlockAdsHint() const override { return QStringLiteral("Ad domains won't load"); }
+    QString routingBlockQuic() const override { return QStringLiteral("Block QUIC"); }
+    QString routingBlockQuicHint() const override { return QStringLiteral("Smoother video over VPN"); }
+    QString routingFooter() const override { return QStringLiteral("Changes apply instantly, without dropping the connection. “From subscription” rules are set for the key in your account."); }
+
+    // Logs screen
+    QString logsRefresh() const override { return QStringLiteral("Refresh"); }
+    QString logsCopyAll() const override { return QStringLiteral("Copy all"); }
+    QString logsClear() const override { return QStringLiteral("Clear"); }
+    QString logsEmpty() const override { return QStringLiteral("No logs"); }
+    QString logsCopied() const override { return QStringLiteral("Logs copied to clipboard"); }
+
+    // Update sheet
+    QString updateRequired() const override { return QStringLiteral("Update required"); }
+    QString updateAvailable() const override { return QStringLiteral("Update available"); }
+    QString updateVersionAvailable(const QString& latest) const override
+    {
+        return QStringLiteral("Version %1 is available").arg(latest);
+    }
+    QString updateYouHave(const QString& version) const override
+    {
+        return QStringLiteral("You have %1").arg(version);
+    }
+    QString updateUnsupported() const override { return QStringLiteral("This version is no longer supported – the connection may not work without an update."); }
+    QString updateConfirmInstall() const override { return QStringLiteral("Confirm the installation in the Android dialog – your keys and settings will be kept."); }
+    QString updatePermissionOpened() const override { return QStringLiteral("Allow Norv VPN to install apps in the settings that opened, then come back – the update will continue automatically. On a TV, settings may take a few seconds to open."); }
+    QString updatePermissionManual() const override { return QStringLiteral("Allow installation manually: Settings → Apps or Security → Install unknown apps → Norv VPN. Then come back here – the update will continue automatically."); }
+    QString updateWindowsNote() const override { return QStringLiteral("The app will close during installation and the VPN will disconnect."); }
+    QString updateFailed(const QString& error) const override
+    {
+        return QStringLiteral("Failed: %1").arg(error);
+    }
+    QString updateButton() const override { return QStringLiteral("Update"); }
+    QString updateOpenStore(const QString& store) const override
+    {
+        return QStringLiteral("Open %1").arg(store);
+    }
+    QString updateAppStore() const override { return QStringLiteral("app store"); }
+    QString updateDownload() const override { return QStringLiteral("Download"); }
+    QString updateInstall() const override { return QStringLiteral("Install"); }
+    QString updateStartingDownload() const override { return QStringLiteral("Starting download…"); }
+    QString updateDownloadingPercent(qint64 percent) const override
+    {
+        return QStringLiteral("Downloading… %1%").arg(percent);
+    }
+    QString updateInstalling() const override { return QStringLiteral("Installing…"); }
+    QString updateLater() const override { return QStringLiteral("Later"); }
+
 private:
     // The form for `n` with %1 replaced by n.
     static QString plural(qint64 n, QStringView one, QStringView other);

@@ -131,6 +131,91 @@ public:
         return QStringLiteral("Здесь входа в аккаунт нет – добавьте ключ ссылкой из консоли");
     }
 
+    // Settings screen
+    QString settingsTitle() const override { return QStringLiteral("Настройки"); }
+    QString settingsAccountTitle() const override { return QStringLiteral("Личный кабинет"); }
+    QString settingsAccountLine() const override { return QStringLiteral("Оплата, продление и ключи – в браузере"); }
+    QString settingsConnection() const override { return QStringLiteral("Подключение"); }
+    QString settingsRouting() const override { return QStringLiteral("Маршрутизация"); }
+    QString settingsInterface() const override { return QStringLiteral("Интерфейс"); }
+    QString settingsLanguage() const override { return QStringLiteral("Язык"); }
+    QString settingsHelp() const override { return QStringLiteral("Помощь"); }
+    QString settingsLogs() const override { return QStringLiteral("Логи"); }
+    QString versionTitle(const QString& version) const override
+    {
+        return QStringLiteral("Версия %1").arg(version);
+    }
+    QString versionDownloading() const override { return QStringLiteral("Скачиваем обновление…"); }
+    QString versionLatestAvailable(const QString& latest) const override
+    {
+        return QStringLiteral("Доступна %1").arg(latest);
+    }
+    QString versionViaStore(const QString& store) const override
+    {
+        return QStringLiteral("Обновления – в %1").arg(store);
+    }
+    QString versionTheAppStore() const override { return QStringLiteral("магазине приложений"); }
+    QString versionChecking() const override { return QStringLiteral("Проверяем…"); }
+    QString versionCheck() const override { return QStringLiteral("Проверить обновления"); }
+    QString versionCheckFailed() const override { return QStringLiteral("Не удалось проверить обновления – нет связи с сервером"); }
+    QString versionUpToDate() const override { return QStringLiteral("У вас последняя версия"); }
+
+    // Routing screen
+    QString routingWhatGoes() const override { return QStringLiteral("Что пускать через VPN"); }
+    QString routingSubscriptionHint() const override { return QStringLiteral("Правила, заданные для ключа в личном кабинете; без них – всё через VPN"); }
+    QString routingRuDirectHint() const override { return QStringLiteral("Российские сайты и сервисы – мимо VPN"); }
+    QString routingAdvanced() const override { return QStringLiteral("Дополнительно"); }
+    QString routingBypassLan() const override { return QStringLiteral("Локальная сеть напрямую"); }
+    QString routingBypassLanHint() const override { return QStringLiteral("Принтер, телевизор, роутер – мимо VPN"); }
+    QString routingBlockAds() const override { return QStringLiteral("Блокировать рекламу"); }
+    QString routingBlockAdsHint() const override { return QStringLiteral("Рекламные домены не загружаются"); }
+    QString routingBlockQuic() const override { return QStringLiteral("Блокировать QUIC"); }
+    QString routingBlockQuicHint() const override { return QStringLiteral("Видео через VPN идёт ровнее"); }
+    QString routingFooter() const override { return QStringLiteral("Изменения применяются сразу, без разрыва соединения. Правила «Как в подписке» задаются у ключа в личном кабинете."); }
+
+    // Logs screen
+    QString logsRefresh() const override { return QStringLiteral("Обновить"); }
+    QString logsCopyAll() const override { return QStringLiteral("Скопировать всё"); }
+    QString logsClear() const override { return QStringLiteral("Очистить"); }
+    QString logsEmpty() const override { return QStringLiteral("Логи пусты"); }
+    QString logsCopied() const override { return QStringLiteral("Логи скопированы в буфер обмена"); }
+
+    // Update sheet
+    QString updateRequired() const override { return QStringLiteral("Нужно обновить приложение"); }
+    QString updateAvailable() const override { return QStringLiteral("Доступно обновление"); }
+    QString updateVersionAvailable(const QString& latest) const override
+    {
+        return QStringLiteral("Доступна версия %1").arg(latest);
+    }
+    QString updateYouHave(const QString& version) const override
+    {
+        return QStringLiteral("У вас %1").arg(version);
+    }
+    QString updateUnsupported() const override { return QStringLiteral("Эта версия больше не поддерживается – без обновления подключение может не работать."); }
+    QString updateConfirmInstall() const override { return QStringLiteral("Подтвердите установку в окне Android – ключи и настройки сохранятся."); }
+    QString updatePermissionOpened() const override { return QStringLiteral("Разрешите Norv VPN устанавливать приложения в открывшихся настройках и вернитесь – обновление продолжится само. Настройки на телевизоре могут открываться несколько секунд."); }
+    QString updatePermissionManual() const override { return QStringLiteral("Разрешите установку вручную: «Настройки» → «Приложения» или «Безопасность» → «Установка неизвестных приложений» → Norv VPN. Затем вернитесь сюда – обновление продолжится само."); }
+    QString updateWindowsNote() const override { return QStringLiteral("Приложение закроется на время установки, VPN отключится."); }
+    QString updateFailed(const QString& error) const override
+    {
+        return QStringLiteral("Не получилось: %1").arg(error);
+    }
+    QString updateButton() const override { return QStringLiteral("Обновить"); }
+    QString updateOpenStore(const QString& store) const override
+    {
+        return QStringLiteral("Открыть %1").arg(store);
+    }
+    QString updateAppStore() const override { return QStringLiteral("магазин приложений"); }
+    QString updateDownload() const override { return QStringLiteral("Скачать"); }
+    QString updateInstall() const override { return QStringLiteral("Установить"); }
+    QString updateStartingDownload() const override { return QStringLiteral("Начинаем скачивание…"); }
+    QString updateDownloadingPercent(qint64 percent) const override
+    {
+        return QStringLiteral("Скачиваем… %1%").arg(percent);
+    }
+    QString updateInstalling() const override { return QStringLiteral("Устанавливаем…"); }
+    QString updateLater() const override { return QStringLiteral("Позже"); }
+
 private:
     // The form for `n` with %1 replaced by n. The fractional "other" form
     // equals the few form and is never reached by whole counts.

@@ -138,6 +138,28 @@ AppIconData AppIcons::arrowUp()
     return icon(u"arrowUp"_s, {u"M12 19.5v-15"_s, u"M6 10.5l6-6 6 6"_s}, 2.2);
 }
 
+AppIconData AppIcons::routeArrows()
+{
+    return icon(u"routeArrows"_s, {u"M4.5 8h14"_s, u"M15 4.5 18.5 8 15 11.5"_s, u"M19.5 16h-14"_s, u"M9 12.5 5.5 16 9 19.5"_s},
+                1.8);
+}
+
+AppIconData AppIcons::terminal()
+{
+    return icon(u"terminal"_s,
+                {u"M5 3.5h14a2 2 0 0 1 2 2v13a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-13a2 2 0 0 1 2-2z"_s,
+                 u"M7 9l3 3-3 3"_s, u"M12.5 15.5H17"_s},
+                1.8);
+}
+
+AppIconData AppIcons::copy()
+{
+    return icon(u"copy"_s,
+                {u"M10 8.5h8.5a2 2 0 0 1 2 2V19a2 2 0 0 1-2 2H10a2 2 0 0 1-2-2v-8.5a2 2 0 0 1 2-2z"_s,
+                 u"M16 8.5V5a2 2 0 0 0-2-2H5.5a2 2 0 0 0-2 2v8.5a2 2 0 0 0 2 2H8"_s},
+                1.8);
+}
+
 AppIconData AppIcons::spinnerArc()
 {
     return icon(u"spinnerArc"_s, {u"M12 3a9 9 0 1 1-9 9"_s}, 2.4);
@@ -147,7 +169,8 @@ QList<AppIconData> AppIcons::all()
 {
     return {person(),    plus(),      radioWaves(),  globe(),       bolt(),         chevronRight(),
             chevronLeft(), check(),   moreDots(),    clipboard(),   shoppingBag(),  refresh(),
-            externalLink(), trash(),  clock(),       close(),       arrowDown(),    arrowUp()};
+            externalLink(), trash(),  clock(),       close(),       arrowDown(),    arrowUp(),
+            routeArrows(), terminal(), copy()};
 }
 
 } // namespace norv

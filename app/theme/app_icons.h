@@ -34,6 +34,9 @@ class AppIcons : public QObject {
     Q_PROPERTY(norv::AppIconData close READ close CONSTANT)
     Q_PROPERTY(norv::AppIconData arrowDown READ arrowDown CONSTANT)
     Q_PROPERTY(norv::AppIconData arrowUp READ arrowUp CONSTANT)
+    Q_PROPERTY(norv::AppIconData routeArrows READ routeArrows CONSTANT)
+    Q_PROPERTY(norv::AppIconData terminal READ terminal CONSTANT)
+    Q_PROPERTY(norv::AppIconData copy READ copy CONSTANT)
     // Not an icon of the set: the ring of the spinner.
     Q_PROPERTY(norv::AppIconData spinnerArc READ spinnerArc CONSTANT)
     Q_PROPERTY(QList<norv::AppIconData> all READ all CONSTANT)
@@ -59,6 +62,12 @@ public:
     static AppIconData close();
     static AppIconData arrowDown();
     static AppIconData arrowUp();
+    // Two opposed arrows (routing).
+    static AppIconData routeArrows();
+    // A prompt in a window (logs).
+    static AppIconData terminal();
+    // Two sheets (copy).
+    static AppIconData copy();
     static AppIconData spinnerArc();
     static QList<AppIconData> all();
 

@@ -35,6 +35,7 @@
 #include "features/profiles/profile_repository.h"
 #include "features/subscriptions/subscription_repository.h"
 #include "state/app_state.h"
+#include "qml_fakes.h"
 #include "storage/kv_store.h"
 #include "test_support.h"
 
@@ -204,6 +205,7 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         norv::KvStore::setInstance(norv::KvStore::open(m_dir.filePath(QStringLiteral("store.json")), {}));
+        norvtest::registerQmlFakes();
     }
 
     void qmlEngineAvailable(QQmlEngine*)

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "l10n/l10n.h"
+#include "qml_fakes.h"
 #include "storage/kv_store.h"
 #include "theme/app_theme.h"
 
@@ -93,6 +94,7 @@ int main(int argc, char* argv[])
     QTemporaryDir storeDir;
     norv::KvStore::setInstance(norv::KvStore::open(storeDir.filePath(u"store.json"_s), {}));
 
+    norvtest::registerQmlFakes();
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
     norv::AppTheme* theme = norv::AppTheme::instance();

@@ -191,6 +191,11 @@ void UpdateController::startCheck(bool force)
     toolkit::detach(check(force));
 }
 
+QCoro::QmlTask UpdateController::checkTask(bool force)
+{
+    return check(force);
+}
+
 QCoro::Task<void> UpdateController::resumeAfterPermission()
 {
     if (m_phase != UpdatePhase::needsPermission || m_busy)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -57,11 +58,18 @@ class UpdateController : public QObject {
     Q_PROPERTY(bool hasInfo READ hasInfo NOTIFY changed)
     Q_PROPERTY(norv::AppUpdateInfo info READ qmlInfo NOTIFY changed)
     Q_PROPERTY(bool available READ available NOTIFY changed)
+    Q_PROPERTY(norv::UpdateController::Channel channel READ qmlChannel NOTIFY changed)
+    Q_PROPERTY(bool playAvailable READ playAvailable NOTIFY changed)
+    Q_PROPERTY(QString storeName READ qmlStoreName NOTIFY changed)
+    Q_PROPERTY(bool mandatory READ mandatory NOTIFY changed)
 
 public:
     // The phases for QML, in the order of UpdatePhase.
     enum class Phase { Idle, Checking, Downloading, Installing, NeedsPermission, Failed };
     Q_ENUM(Phase)
+    // The channels for QML, in the order of UpdateChannel.
+    enum class Channel { Site, Play, Store, Windows, DesktopLink, None };
+    Q_ENUM(Channel)
 
     static constexpr auto kChannelName = "com.norvvpn.app/update";
     static constexpr auto kDismissedKey = "update_dismissed";
@@ -117,26 +125,44 @@ public:
     bool settingsOpened() const { return m_settingsOpened; }
 
     // Never fails; a failure sets checkFailed and is logged.
-    QCoro::Task<void> check(bool force = false);
+    virtual QCoro::Task<void> check(bool force = false);
     // Never fails; the outcome is in phase() and error().
-    QCoro::Task<void> update();
+    virtual QCoro::Task<void> update();
     Q_INVOKABLE void dismiss();
     QCoro::Task<void> resumeAfterPermission();
 
     // Whether an update exists by the rules of the channel.
     bool available() const;
+    // Whether the offer must be taken: the sheet cannot be dismissed.
+    bool mandatory() const { return m_channel != UpdateChannel::none && m_info && m_info->mandatory; }
     Q_INVOKABLE bool shouldPrompt() const;
     // The dismissal mark of the current offer.
     QString dismissalMark() const;
     // Display name of the store that installed this copy; never known here.
-    std::optional<QString> storeName() const { return std::nullopt; }
+    virtual std::optional<QString> storeName() const { return std::nullopt; }
 
     // For QML: start the operations without awaiting them.
     Q_INVOKABLE void startUpdate();
     Q_INVOKABLE void startCheck(bool force = false);
+    // For QML: `controller.checkTask(true).then(() => ...)`.
+    Q_INVOKABLE QCoro::QmlTask checkTask(bool force);
 
 Q_SIGNALS:
     void changed();
+
+protected:
+    // Stand-ins for tests and screenshots set the state directly.
+    void notify() { Q_EMIT changed(); }
+
+    UpdateChannel m_channel;
+    std::optional<AppUpdateInfo> m_info;
+    bool m_playAvailable = false;
+    bool m_checkFailed = false;
+    UpdatePhase m_phase = UpdatePhase::idle;
+    std::optional<double> m_progress;
+    std::optional<QString> m_error;
+    bool m_busy = false;
+    bool m_settingsOpened = true;
 
 private:
     QCoro::Task<void> runUpdate();
@@ -153,27 +179,19 @@ private:
 
     KvStore* kv() const;
     void setPhase(UpdatePhase phase) { m_phase = phase; }
-    void notify() { Q_EMIT changed(); }
 
     Phase qmlPhase() const { return Phase(int(m_phase)); }
     QVariant qmlProgress() const { return m_progress ? QVariant(*m_progress) : QVariant(); }
     QString qmlError() const { return m_error.value_or(QString()); }
     bool hasInfo() const { return m_info.has_value(); }
     AppUpdateInfo qmlInfo() const { return m_info.value_or(AppUpdateInfo()); }
+    Channel qmlChannel() const { return Channel(int(m_channel)); }
+    QString qmlStoreName() const { return storeName().value_or(QString()); }
 
-    UpdateChannel m_channel;
     Platform m_platform;
     QString m_version;
     QNetworkAccessManager m_client;
-    std::optional<AppUpdateInfo> m_info;
-    bool m_playAvailable = false;
     std::optional<QDateTime> m_lastCheckAt;
-    bool m_checkFailed = false;
-    UpdatePhase m_phase = UpdatePhase::idle;
-    std::optional<double> m_progress;
-    std::optional<QString> m_error;
-    bool m_busy = false;
-    bool m_settingsOpened = true;
     // Turned false on destruction: running operations stop touching the object.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

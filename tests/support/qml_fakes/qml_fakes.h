@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include "features/update/update_controller.h"
+
+namespace norvtest {
+
+// Registers the stand-ins below as the QML module "NorvTest".
+void registerQmlFakes();
+
+// Reaches process-wide things QML cannot: the VPN log and the clipboard.
+class Testing : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Appends an entry with `message` as its full text; level "info" or "error".
+    Q_INVOKABLE void log(const QString& level, const QString& message);
+    Q_INVOKABLE void clearLog();
+    Q_INVOKABLE int logSize() const;
+    Q_INVOKABLE QString clipboardText() const;
+};
+
+// Answers the tunnel bridge's "coreLog" on the plug-in side of the
+// process-wide messenger while `present`.
+class FakeCorelink : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString coreLog MEMBER m_coreLog NOTIFY changed)
+    Q_PROPERTY(bool present READ present WRITE setPresent NOTIFY changed)
+    Q_PROPERTY(int calls READ calls NOTIFY changed)
+
+public:
+    explicit FakeCorelink(QObject* parent = nullptr);
+    ~FakeCorelink() override;
+
+    bool present() const { return m_present; }
+    void setPresent(bool present);
+    int calls() const { return m_calls; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void install();
+
+    QString m_coreLog;
+    bool m_present = true;
+    int m_calls = 0;
+};
+
+// An update controller whose state QML sets directly and whose check and
+// update only record the call (a check takes `checkDelay` milliseconds and
+// ends as `checkOutcome` says: "failed", "latest", "update" or "mandatory").
+class ScriptedUpdateController : public norv::UpdateController {
+    Q_OBJECT
+    Q_PROPERTY(QString checkOutcome MEMBER m_checkOutcome NOTIFY changed)
+    Q_PROPERTY(int checkDelay MEMBER m_checkDelay NOTIFY changed)
+    Q_PROPERTY(int checks MEMBER m_checks NOTIFY changed)
+    Q_PROPERTY(int updates MEMBER m_updates NOTIFY changed)
+
+public:
+    explicit ScriptedUpdateController(QObject* parent = nullptr);
+
+    // Keys: channel ("site", "play", "store", "windows", "desktopLink",
+    // "none"), phase (UpdatePhase name), progress (number or null), busy,
+    // error (text or null), settingsOpened, playAvailable, storeName, and
+    // info (null, or {latest, notes, mandatory, updateAvailable}).
+    Q_INVOKABLE void set(const QVariantMap& state);
+
+    QCoro::Task<void> check(bool force = false) override;
+    QCoro::Task<void> update() override;
+    std::optional<QString> storeName() const override { return m_storeName; }
+
+private:
+    QString m_checkOutcome = QStringLiteral("latest");
+    int m_checkDelay = 0;
+    int m_checks = 0;
+    int m_updates = 0;
+    std::optional<QString> m_storeName;
+};
+
+} // namespace norvtest
