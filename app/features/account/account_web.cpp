@@ -1,6 +1,9 @@
 #include "account_web.h"
 
+#include <QQmlEngine>
+
 #include "account_scope.h"
+#include "dispatcher.h"
 #include "features/subscriptions/subscription.h"
 
 using namespace Qt::StringLiterals;
@@ -21,6 +24,37 @@ QCoro::Task<void> renewSubscription(const QObject* context, const Subscription* 
 {
     AccountController& account = AccountScope::of(context);
     return account.openConsole(account.renewPath(subscription ? std::optional(subscription->id) : std::nullopt));
+}
+
+AccountWeb* AccountWeb::create(QQmlEngine*, QJSEngine*)
+{
+    static auto* const web = new AccountWeb();
+    QQmlEngine::setObjectOwnership(web, QQmlEngine::CppOwnership);
+    return web;
+}
+
+namespace {
+
+// The shortcuts throw before their task exists when no scope is found.
+void start(QCoro::Task<void> (*shortcut)(const QObject*), QQuickItem* context)
+{
+    try {
+        toolkit::detach(shortcut(context));
+    } catch (...) {
+        toolkit::reportUncaughtError(std::current_exception());
+    }
+}
+
+} // namespace
+
+void AccountWeb::buyKey(QQuickItem* context)
+{
+    start(&norv::buyKey, context);
+}
+
+void AccountWeb::openAccount(QQuickItem* context)
+{
+    start(&norv::openAccount, context);
 }
 
 } // namespace norv

@@ -4,7 +4,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
 
 namespace norv {
 
@@ -20,5 +25,22 @@ QCoro::Task<void> buyKey(const QObject* context);
 QCoro::Task<void> openAccount(const QObject* context);
 // The renewal page of the subscription's key, or the key list when its key is unknown.
 QCoro::Task<void> renewSubscription(const QObject* context, const Subscription* subscription);
+
+// For QML: the shortcuts above, started without waiting. A missing scope
+// or a failure goes to the uncaught-error hook.
+class AccountWeb : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static AccountWeb* create(QQmlEngine*, QJSEngine*);
+
+    Q_INVOKABLE void buyKey(QQuickItem* context);
+    Q_INVOKABLE void openAccount(QQuickItem* context);
+
+private:
+    using QObject::QObject;
+};
 
 } // namespace norv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include "update_controller.h"
@@ -7,11 +8,38 @@
 
 namespace norv {
 
+class UpdateScope;
+
+// `UpdateScope.updateController` on any item: the controller of the nearest
+// scope above it, or null. Follows the scope's notifications and looks again
+// when the item is moved.
+class UpdateScopeAttached : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(norv::UpdateController* updateController READ updateController NOTIFY changed)
+
+public:
+    explicit UpdateScopeAttached(QObject* attachee);
+
+    UpdateController* updateController();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void follow(bool notify);
+
+    QObject* m_attachee;
+    QPointer<UpdateScope> m_scope;
+    bool m_looked = false;
+};
+
 // Hands the update controller down to the screens below it. The controller
 // arrives once the root has created it; until then the scope holds none.
 class UpdateScope : public ControllerScope {
     Q_OBJECT
     QML_ELEMENT
+    QML_ATTACHED(norv::UpdateScopeAttached)
     Q_PROPERTY(norv::UpdateController* controller READ controller WRITE setController NOTIFY changed)
 
 public:
@@ -26,6 +54,8 @@ public:
         const UpdateScope* scope = nearest<UpdateScope>(context);
         return scope ? scope->controller() : nullptr;
     }
+
+    static UpdateScopeAttached* qmlAttachedProperties(QObject* object) { return new UpdateScopeAttached(object); }
 };
 
 } // namespace norv

@@ -9,6 +9,7 @@
 
 #include "method_channel.h"
 #include "services/corelink.h"
+#include "storage/kv_store.h"
 #include "utils/logger.h"
 
 using namespace Qt::StringLiterals;
@@ -65,6 +66,11 @@ int Testing::logSize() const
 QString Testing::clipboardText() const
 {
     return QGuiApplication::clipboard()->text();
+}
+
+QString Testing::stored(const QString& key) const
+{
+    return norv::KvStore::instance().getString(key).value_or(QString());
 }
 
 FakeCorelink::FakeCorelink(QObject* parent) : QObject(parent)

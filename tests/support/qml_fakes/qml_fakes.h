@@ -23,6 +23,8 @@ public:
     Q_INVOKABLE void clearLog();
     Q_INVOKABLE int logSize() const;
     Q_INVOKABLE QString clipboardText() const;
+    // The text stored under `key` in the settings store; empty when none.
+    Q_INVOKABLE QString stored(const QString& key) const;
 };
 
 // Answers the tunnel bridge's "coreLog" on the plug-in side of the
