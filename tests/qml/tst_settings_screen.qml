@@ -1,0 +1,80 @@
+import QtQuick
+import QtTest
+import Norv
+import NorvTest
+
+Item {
+    id: root
+    width: 480
+    height: 1000
+
+    ScriptedUpdateController { id: updates }
+    NoticeHost {}
+
+    AppStateScope {
+        anchors.fill: parent
+        controller: NorvTest.appState
+
+        UpdateScope {
+            anchors.fill: parent
+            controller: updates
+
+            SettingsScreen { id: screen; anchors.fill: parent }
+        }
+    }
+
+    TestCase {
+        name: "SettingsScreen"
+        when: windowShown
+
+        function init() {
+            L10n.setLanguage("en");
+            updates.set({ channel: "site", phase: "idle", busy: false, info: null });
+        }
+
+        function test_accountCardOnlyOnMobile() {
+            screen.showAccount = false;
+            verify(!findChild(screen, "accountCard").visible);
+            screen.showAccount = true;
+            verify(findChild(screen, "accountCard").visible);
+            const card = findChild(screen, "accountCard");
+            const routing = findChild(screen, "routingRow");
+            verify(card.mapToItem(screen, 0, 0).y < routing.mapToItem(screen, 0, 0).y);
+            screen.showAccount = false;
+        }
+
+        function test_versionRowIgnoresTapsWhileCheckingAndNotifies_data() {
+            return [
+                { tag: "failed", outcome: "failed", notice: "Couldn't check for updates – no connection to the server" },
+                { tag: "latest", outcome: "latest", notice: "You have the latest version" },
+            ];
+        }
+        function test_versionRowIgnoresTapsWhileCheckingAndNotifies(data) {
+            const row = findChild(screen, "versionRow");
+            compare(row.subtitle, "Check for updates");
+            updates.checkOutcome = data.outcome;
+            updates.checkDelay = 300;
+            const before = updates.checks;
+            row.activate();
+            compare(updates.checks, before + 1);
+            compare(row.subtitle, "Checking…");
+            verify(row.handler === null);
+            row.activate();
+            compare(updates.checks, before + 1);
+            tryCompare(NoticeCenter, "current", data.notice, 3000);
+            NoticeCenter.dismiss();
+        }
+
+        function test_currentLanguageChangesNothing() {
+            const spy = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: 'changed' }", root);
+            spy.target = L10n;
+            findChild(screen, "languageRow").activate();
+            tryVerify(() => findChild(root.Window.window.contentItem, "language_en") !== null, 2000);
+            const choice = findChild(root.Window.window.contentItem, "language_en");
+            verify(choice.selected);
+            choice.activate();
+            compare(spy.count, 0);
+            compare(L10n.language, "en");
+        }
+    }
+}
