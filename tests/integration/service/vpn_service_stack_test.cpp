@@ -1,0 +1,101 @@
+// The VPN service as the app uses it, over the real plug-in, norv-tunnel and
+// the fake core: a whole connection, then a restarted app taking it over.
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include "services/xray/xray_vpn_engine.h"
+#include "test_support.h"
+#include "vpn_stack.h"
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+using norv::VpnConnectionStatus;
+using testsupport::runTask;
+using testsupport::VpnStack;
+
+namespace {
+
+const QSet<QString> kThreeServers = {u"server-1"_s, u"server-2"_s, u"server-3"_s};
+
+bool balances(const QString& coreConfiguration)
+{
+    return coreConfiguration.contains(u"\"balancerTag\":\"auto\""_s);
+}
+
+} // namespace
+
+TEST(VpnServiceStack, ConnectsMeasuresSwitchesStopsAndIsTakenOverByARestartedApp)
+{
+    VpnStack stack;
+    stack.setDeadAddresses({VpnStack::serverAddress(2)});
+
+    // Connected, pinned to the third server.
+    runTask(stack.service().startSession(VpnStack::session(3, u"server-3"_s)), 40s);
+    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::started));
+    EXPECT_EQ(stack.service().runningTags(), kThreeServers);
+    ASSERT_TRUE(stack.service().connectedAt());
+    EXPECT_LE(*stack.service().connectedAt(), QDateTime::currentDateTime());
+    EXPECT_FALSE(balances(stack.coreConfiguration())) << "a pinned server routes alone";
+
+    // Traffic: the fake core counts 10,000 bytes up and 20,000 down a second.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stack.traffic.size() >= 3; }, 10s));
+    for (const norv::VpnTraffic& sample : std::as_const(stack.traffic)) {
+        EXPECT_GT(sample.up, 5000) << sample.up;
+        EXPECT_LT(sample.up, 20000) << sample.up;
+        EXPECT_GT(sample.down, 10000) << sample.down;
+        EXPECT_LT(sample.down, 40000) << sample.down;
+    }
+
+    // Delays: one per server, through the core; the dead one gives -1.
+    runTask(stack.service().urlTestAll(), 30s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stack.delays.size() == 3; }));
+    EXPECT_EQ(stack.delays.value(u"server-2"_s), -1);
+    for (const QString& tag : {u"server-1"_s, u"server-3"_s}) {
+        EXPECT_GE(stack.delays.value(tag, -2), 0) << tag.toStdString();
+        EXPECT_LT(stack.delays.value(tag, -2), 10000) << tag.toStdString();
+    }
+
+    // Back to balancing: the running core is given the new configuration and
+    // the connection stays up.
+    const qsizetype statusesBefore = stack.statuses.size();
+    runTask(stack.service().selectServer(u"auto"_s), 40s);
+    EXPECT_TRUE(balances(stack.coreConfiguration()));
+    ASSERT_TRUE(stack.service().current());
+    EXPECT_EQ(stack.service().current()->selectedId, std::nullopt);
+    QTest::qWait(300);
+    EXPECT_EQ(stack.statuses.size(), statusesBefore) << "the reload dropped the connection";
+    EXPECT_TRUE(stack.errors.isEmpty()) << stack.errors.join(u'\n').toStdString();
+
+    runTask(stack.service().stopVpn(), 20s);
+    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::stopped));
+    EXPECT_FALSE(stack.service().current());
+    EXPECT_TRUE(stack.service().runningTags().isEmpty());
+    EXPECT_TRUE(stack.errors.isEmpty()) << stack.errors.join(u'\n').toStdString();
+
+    // Connected again; then the app quits and a new one starts while the
+    // tunnel keeps running.
+    runTask(stack.service().startSession(VpnStack::session(3)), 40s);
+    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::started));
+    const qint64 extension = stack.extensionPid();
+    ASSERT_GT(extension, 0);
+    stack.restartApp();
+    ASSERT_FALSE(stack.service().engine());
+
+    stack.service().attach();
+    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::started));
+    EXPECT_EQ(stack.service().runningTags(), kThreeServers) << "read back from the last configuration";
+    EXPECT_EQ(stack.extensionPid(), extension);
+    EXPECT_FALSE(stack.service().adoptSession(VpnStack::session(2)));
+    EXPECT_FALSE(stack.service().current());
+    EXPECT_TRUE(stack.service().adoptSession(VpnStack::session(3)));
+    ASSERT_TRUE(stack.service().current());
+    EXPECT_EQ(stack.service().current()->tags(), kThreeServers);
+
+    // The adopted tunnel is the new app's to drive.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !stack.traffic.isEmpty(); }, 10s));
+    runTask(stack.service().stopVpn(), 20s);
+    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::stopped));
+    EXPECT_TRUE(stack.environment.waitForExit(extension));
+}
