@@ -92,7 +92,8 @@ QCoro::Task<Json> ControlClient::request(std::string method, Json arguments, std
         message.update(arguments);
     m_socket->write(norv::tunnel::encodeFrame(message));
 
-    const Reply reply = co_await toolkit::CallbackAwaiter<Reply>([this, id, limit](Completion done) {
+    // Named, not a temporary: g++ 12 destroys a temporary awaiter twice.
+    toolkit::CallbackAwaiter<Reply> answered([this, id, limit](Completion done) {
         m_pending.emplace(id, std::move(done));
         QTimer::singleShot(limit, this, [this, id] {
             const auto found = m_pending.find(id);
@@ -103,6 +104,7 @@ QCoro::Task<Json> ControlClient::request(std::string method, Json arguments, std
             completion(Reply{false, {}, QStringLiteral("The tunnel extension did not answer in time")});
         });
     });
+    const Reply reply = co_await answered;
     // `this` may be gone by now; only the reply is used.
     if (!reply.ok)
         throw TunnelError(reply.error);

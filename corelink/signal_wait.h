@@ -19,7 +19,8 @@ namespace corelink {
 template <typename Object, typename... Signals>
 QCoro::Task<int> firstSignal(Object* object, std::chrono::milliseconds limit, Signals... signals)
 {
-    co_return co_await toolkit::CallbackAwaiter<int>([object, limit, signals...](std::function<void(int)> done) {
+    // Named, not a temporary: g++ 12 destroys a temporary awaiter twice.
+    toolkit::CallbackAwaiter<int> fired([object, limit, signals...](std::function<void(int)> done) {
         auto* watch = new QObject;
         auto finished = std::make_shared<bool>(false);
         auto finish = [watch, finished, done](int index) {
@@ -34,6 +35,8 @@ QCoro::Task<int> firstSignal(Object* object, std::chrono::milliseconds limit, Si
         QObject::connect(object, &QObject::destroyed, watch, [finish] { finish(-1); });
         QTimer::singleShot(limit, watch, [finish] { finish(-1); });
     });
+    const int index = co_await fired;
+    co_return index;
 }
 
 } // namespace corelink

@@ -280,7 +280,8 @@ QCoro::Task<void> TunnelSession::launchExtension(QString identifier)
     const auto deadline = std::chrono::steady_clock::now() + kLaunchLimit;
     for (;;) {
         const bool alive = norv::tunnel::isProcessRunning(pid);
-        if (co_await attach(kAttachLimit))
+        const bool attached = co_await attach(kAttachLimit);
+        if (attached)
             co_return;
         if (!self)
             throw releasedError();
@@ -306,7 +307,8 @@ void TunnelSession::stopTunnel()
 QCoro::Task<void> TunnelSession::requestStop()
 {
     QPointer<TunnelSession> self(this);
-    if (!co_await attach(kAttachLimit) || !self)
+    const bool attached = co_await attach(kAttachLimit);
+    if (!attached || !self)
         co_return;
     QPointer<ControlClient> client = m_client;
     try {

@@ -79,7 +79,8 @@ QCoro::Task<void> CoreProcess::stop(std::chrono::milliseconds grace)
         co_return;
     m_stopping = true;
     process->terminate();
-    if (!co_await qCoro(process.data()).waitForFinished(grace) && process) {
+    const bool ended = co_await qCoro(process.data()).waitForFinished(grace);
+    if (!ended && process) {
         process->kill();
         if (process)
             co_await qCoro(process.data()).waitForFinished(grace);

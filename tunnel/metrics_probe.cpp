@@ -37,7 +37,8 @@ QCoro::Task<bool> MetricsProbe::waitUntilAnswering(QUrl url, std::chrono::millis
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (keepWaiting() && std::chrono::steady_clock::now() < deadline) {
-        if (co_await answers(url))
+        const bool answered = co_await answers(url);
+        if (answered)
             co_return keepWaiting();
         co_await QCoro::sleepFor(150ms);
     }

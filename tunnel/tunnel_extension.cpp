@@ -360,7 +360,8 @@ QCoro::Task<QString> TunnelExtension::reload(QByteArray configuration)
     const quint64 generation = ++m_generation;
     const QByteArray previous = m_configuration;
 
-    if (co_await restartCore(*program, configuration, generation)) {
+    const bool applied = co_await restartCore(*program, configuration, generation);
+    if (applied) {
         if (m_status == wire::connecting)
             markConnected();
         co_return QString();
@@ -369,7 +370,8 @@ QCoro::Task<QString> TunnelExtension::reload(QByteArray configuration)
         co_return QStringLiteral("The tunnel was stopped during the reload");
     const QString failure = m_reloadFailure;
     qCWarning(lcExtension).noquote() << "reload failed, going back to the previous configuration:" << failure;
-    if (co_await restartCore(*program, previous, generation)) {
+    const bool restored = co_await restartCore(*program, previous, generation);
+    if (restored) {
         if (m_status == wire::connecting)
             markConnected();
         co_return failure;
@@ -395,7 +397,8 @@ QCoro::Task<bool> TunnelExtension::restartCore(QString program, QByteArray confi
         m_reloadFailure = QString::fromUtf8(error.what());
         co_return false;
     }
-    if (co_await coreAnswers(generation))
+    const bool answering = co_await coreAnswers(generation);
+    if (answering)
         co_return true;
     m_reloadFailure = m_core.isRunning() ? notAnsweringText() : m_core.failureText();
     co_await m_core.stop(m_settings.stopGrace);

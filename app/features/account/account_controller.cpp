@@ -155,15 +155,20 @@ QCoro::Task<T> AccountController::authed(std::function<QCoro::Task<T>(QString to
 
 QCoro::Task<QList<Location>> AccountController::locations()
 {
-    co_return co_await authed<QList<Location>>([this](QString token) { return m_api.locations(std::move(token)); });
+    // Named and moved in: g++ 12 destroys temporaries of a co_await expression twice.
+    std::function<QCoro::Task<QList<Location>>(QString)> operation = [this](QString token) {
+        return m_api.locations(std::move(token));
+    };
+    co_return co_await authed<QList<Location>>(std::move(operation));
 }
 
 QCoro::Task<void> AccountController::changeLocation(qint64 keyId, QString locationKey)
 {
     const auto alive = m_alive;
-    co_await authed<void>([this, keyId, locationKey](QString token) {
+    std::function<QCoro::Task<void>(QString)> operation = [this, keyId, locationKey](QString token) {
         return m_api.changeLocation(std::move(token), keyId, locationKey);
-    });
+    };
+    co_await authed<void>(std::move(operation));
     if (*alive)
         co_await sync(true);
 }

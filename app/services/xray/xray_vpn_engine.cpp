@@ -167,10 +167,14 @@ void XrayVpnEngine::configureApps(AppSplitMode mode, const QStringList& apps)
 QCoro::Task<void> XrayVpnEngine::urlTest()
 {
     QPointer<XrayVpnEngine> self(this);
-    co_await XrayProbes::measureAll(m_lastConfig, [self](const QString& tag, int delayMs) {
+    // Named and moved in: g++ 12 destroys temporaries of a co_await
+    // expression twice, and a second release of this QPointer corrupts it.
+    QString config = m_lastConfig;
+    XrayProbes::ResultCallback onResult = [self](const QString& tag, int delayMs) {
         if (self)
             Q_EMIT self->delay(VpnDelays{{tag, delayMs}});
-    });
+    };
+    co_await XrayProbes::measureAll(std::move(config), std::move(onResult));
 }
 
 QSet<QString> XrayVpnEngine::runningServerTags() const
