@@ -19,6 +19,17 @@ namespace {
 
 const QSet<QString> kThreeServers = {u"server-1"_s, u"server-2"_s, u"server-3"_s};
 
+std::string describe(const VpnStack& stack)
+{
+    QStringList statuses;
+    for (VpnConnectionStatus status : stack.statuses)
+        statuses << norv::vpnConnectionStatusName(status);
+    return u"statuses: %1; errors: %2; samples: %3"_s
+        .arg(statuses.join(u", "_s), stack.errors.join(u" | "_s))
+        .arg(stack.traffic.size())
+        .toStdString();
+}
+
 bool balances(const QString& coreConfiguration)
 {
     return coreConfiguration.contains(u"\"balancerTag\":\"auto\""_s);
@@ -33,14 +44,14 @@ TEST(VpnServiceStack, ConnectsMeasuresSwitchesStopsAndIsTakenOverByARestartedApp
 
     // Connected, pinned to the third server.
     runTask(stack.service().startSession(VpnStack::session(3, u"server-3"_s)), 40s);
-    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::started));
+    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::started)) << describe(stack);
     EXPECT_EQ(stack.service().runningTags(), kThreeServers);
     ASSERT_TRUE(stack.service().connectedAt());
     EXPECT_LE(*stack.service().connectedAt(), QDateTime::currentDateTime());
     EXPECT_FALSE(balances(stack.coreConfiguration())) << "a pinned server routes alone";
 
     // Traffic: the fake core counts 10,000 bytes up and 20,000 down a second.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return stack.traffic.size() >= 3; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stack.traffic.size() >= 3; }, 10s)) << describe(stack);
     for (const norv::VpnTraffic& sample : std::as_const(stack.traffic)) {
         EXPECT_GT(sample.up, 5000) << sample.up;
         EXPECT_LT(sample.up, 20000) << sample.up;
@@ -69,7 +80,7 @@ TEST(VpnServiceStack, ConnectsMeasuresSwitchesStopsAndIsTakenOverByARestartedApp
     EXPECT_TRUE(stack.errors.isEmpty()) << stack.errors.join(u'\n').toStdString();
 
     runTask(stack.service().stopVpn(), 20s);
-    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::stopped));
+    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::stopped)) << describe(stack);
     EXPECT_FALSE(stack.service().current());
     EXPECT_TRUE(stack.service().runningTags().isEmpty());
     EXPECT_TRUE(stack.errors.isEmpty()) << stack.errors.join(u'\n').toStdString();
@@ -77,14 +88,14 @@ TEST(VpnServiceStack, ConnectsMeasuresSwitchesStopsAndIsTakenOverByARestartedApp
     // Connected again; then the app quits and a new one starts while the
     // tunnel keeps running.
     runTask(stack.service().startSession(VpnStack::session(3)), 40s);
-    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::started));
+    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::started)) << describe(stack);
     const qint64 extension = stack.extensionPid();
     ASSERT_GT(extension, 0);
     stack.restartApp();
     ASSERT_FALSE(stack.service().engine());
 
     stack.service().attach();
-    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::started));
+    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::started)) << describe(stack);
     EXPECT_EQ(stack.service().runningTags(), kThreeServers) << "read back from the last configuration";
     EXPECT_EQ(stack.extensionPid(), extension);
     EXPECT_FALSE(stack.service().adoptSession(VpnStack::session(2)));
@@ -96,6 +107,6 @@ TEST(VpnServiceStack, ConnectsMeasuresSwitchesStopsAndIsTakenOverByARestartedApp
     // The adopted tunnel is the new app's to drive.
     EXPECT_TRUE(testsupport::waitUntil([&] { return !stack.traffic.isEmpty(); }, 10s));
     runTask(stack.service().stopVpn(), 20s);
-    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::stopped));
+    ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::stopped)) << describe(stack);
     EXPECT_TRUE(stack.environment.waitForExit(extension));
 }
