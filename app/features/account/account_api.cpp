@@ -8,6 +8,7 @@
 #include "l10n/l10n.h"
 #include "utils/defaults.h"
 #include "utils/http_exchange.h"
+#include "utils/shallow_json.h"
 
 using namespace Qt::StringLiterals;
 
@@ -113,9 +114,35 @@ QByteArray AccountApi::auth(const QString& token)
 
 Json AccountApi::json(const QByteArray& body)
 {
-    // The parser rejects invalid UTF-8 itself.
-    Json parsed = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    return parsed.is_object() ? parsed : Json::object();
+    // The parser rejects invalid UTF-8 itself. The depth limit matters: a
+    // refusal's message list may be written back as text.
+    return parseShallowJsonObject(body.toStdString()).value_or(Json::object());
+}
+
+QList<AccountKey> AccountApi::readKeys(const Json& body)
+{
+    return items<AccountKey>(body);
+}
+
+QList<Location> AccountApi::readLocations(const Json& body)
+{
+    return items<Location>(body);
+}
+
+std::optional<QString> AccountApi::serviceMessage(const Json& body)
+{
+    const auto message = body.find("message");
+    if (message == body.end())
+        return std::nullopt;
+    if (message->is_string())
+        return jsonmembers::fromJsonText(*message);
+    if (message->is_array() && !message->empty()) {
+        QStringList lines;
+        for (const Json& element : *message)
+            lines.append(element.is_string() ? jsonmembers::fromJsonText(element) : QString::fromStdString(element.dump()));
+        return lines.join(u'\n');
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<AccountApi::Answer> AccountApi::send(QByteArray verb, QString path, QString token,
@@ -139,7 +166,7 @@ QCoro::Task<QList<AccountKey>> AccountApi::keys(QString token)
     const Answer answer = co_await send("GET", u"/app/keys"_s, token, std::nullopt);
     if (answer.status != 200)
         throw AccountApiError(L10n::instance().s().accountKeysFailed(answer.status));
-    co_return items<AccountKey>(answer.body);
+    co_return readKeys(answer.body);
 }
 
 QCoro::Task<QList<Location>> AccountApi::locations(QString token)
@@ -147,7 +174,7 @@ QCoro::Task<QList<Location>> AccountApi::locations(QString token)
     const Answer answer = co_await send("GET", u"/app/locations"_s, token, std::nullopt);
     if (answer.status != 200)
         throw AccountApiError(L10n::instance().s().accountLocationsFailed(answer.status));
-    co_return items<Location>(answer.body);
+    co_return readLocations(answer.body);
 }
 
 QCoro::Task<void> AccountApi::changeLocation(QString token, qint64 keyId, QString locationKey)
@@ -158,15 +185,8 @@ QCoro::Task<void> AccountApi::changeLocation(QString token, qint64 keyId, QStrin
     const Answer answer = co_await send("POST", u"/app/keys/%1/location"_s.arg(keyId), token, std::move(body));
     if (answer.status == 200)
         co_return;
-    const auto message = answer.body.find("message");
-    if (message != answer.body.end() && message->is_string())
-        throw AccountApiError(jsonmembers::fromJsonText(*message));
-    if (message != answer.body.end() && message->is_array() && !message->empty()) {
-        QStringList lines;
-        for (const Json& element : *message)
-            lines.append(element.is_string() ? jsonmembers::fromJsonText(element) : QString::fromStdString(element.dump()));
-        throw AccountApiError(lines.join(u'\n'));
-    }
+    if (const auto message = serviceMessage(answer.body))
+        throw AccountApiError(*message);
     throw AccountApiError(L10n::instance().s().accountChangeLocationFailed(answer.status));
 }
 

@@ -84,8 +84,15 @@ public:
     const QString& base() const { return m_base; }
 
     // The body as a JSON object; anything else (bad UTF-8, bad JSON, another
-    // top-level type) gives an empty object.
+    // top-level type, nesting deeper than any real answer) gives an empty object.
     static nlohmann::ordered_json json(const QByteArray& body);
+    // The records of an answer's "items": none or null is an empty list;
+    // anything but a list of readable records throws JsonReadError.
+    static QList<AccountKey> readKeys(const nlohmann::ordered_json& body);
+    static QList<Location> readLocations(const nlohmann::ordered_json& body);
+    // The service's own words in a refusal's "message" (a text, or a list
+    // joined by line breaks), or none.
+    static std::optional<QString> serviceMessage(const nlohmann::ordered_json& body);
 
 private:
     struct Answer {

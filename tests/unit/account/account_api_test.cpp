@@ -205,6 +205,10 @@ TEST_F(AccountApiTest, ChangesTheLocationAndReportsTheServicesMessage)
         {R"({"message":[]})", "Couldn't change the country (403)"},
         {R"({"message":null})", "Couldn't change the country (403)"},
         {"<html>", "Couldn't change the country (403)"},
+        {R"({"message":["Locked",{"until":"May"}]})", "Locked\n{\"until\":\"May\"}"},
+        // Written back as text, a value this deep would overflow the stack.
+        {"{\"message\":[" + QByteArray(200000, '[') + QByteArray(200000, ']') + "]}",
+         "Couldn't change the country (403)"},
     };
     for (const auto& [body, message] : cases) {
         SCOPED_TRACE(body.toStdString());
