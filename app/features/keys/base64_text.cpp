@@ -49,7 +49,10 @@ std::optional<QString> decodeBase64Padded(QStringView view)
     qsizetype i = 0;
     // Whole groups of four letters: three bytes each.
     for (; i + 4 <= size; i += 4) {
-        const quint32 a = sextet(text[i]), b = sextet(text[i + 1]), c = sextet(text[i + 2]), d = sextet(text[i + 3]);
+        if ((text[i] | text[i + 1] | text[i + 2] | text[i + 3]) >= 128)
+            break;
+        const quint32 a = kSextets[text[i]], b = kSextets[text[i + 1]], c = kSextets[text[i + 2]],
+                      d = kSextets[text[i + 3]];
         if ((a | b | c | d) >= 64)
             break;
         const quint32 group = a << 18 | b << 12 | c << 6 | d;

@@ -30,14 +30,15 @@ void JsonReader::fail(const std::string& what) const
     throw JsonReadError(what + " at offset " + std::to_string(m_pos));
 }
 
-QChar JsonReader::next()
+// Private and small: inlined into the readers here.
+inline QChar JsonReader::next()
 {
     if (m_pos >= m_text.size())
         fail("unexpected end of JSON");
     return m_text[m_pos++];
 }
 
-void JsonReader::skipSpace()
+inline void JsonReader::skipSpace()
 {
     while (m_pos < m_text.size()) {
         const char16_t c = m_text[m_pos].unicode();
@@ -47,7 +48,7 @@ void JsonReader::skipSpace()
     }
 }
 
-void JsonReader::expect(char16_t c)
+inline void JsonReader::expect(char16_t c)
 {
     skipSpace();
     if (next() != c)
@@ -62,7 +63,7 @@ void JsonReader::expectWord(QStringView word)
     m_pos += word.size();
 }
 
-JsonReader::Kind JsonReader::peek()
+inline JsonReader::Kind JsonReader::nextKind()
 {
     skipSpace();
     if (m_pos >= m_text.size())
@@ -86,6 +87,11 @@ JsonReader::Kind JsonReader::peek()
     }
 }
 
+JsonReader::Kind JsonReader::peek()
+{
+    return nextKind();
+}
+
 void JsonReader::readNull()
 {
     expectWord(u"null");
@@ -102,7 +108,7 @@ bool JsonReader::readBool()
     return false;
 }
 
-qsizetype JsonReader::scanPlain()
+inline qsizetype JsonReader::scanPlain()
 {
     const qsizetype start = m_pos;
     const char16_t* data = m_text.utf16();
@@ -110,7 +116,7 @@ qsizetype JsonReader::scanPlain()
     return start;
 }
 
-bool JsonReader::readPlainString(QStringView& text)
+inline bool JsonReader::readPlainString(QStringView& text)
 {
     const qsizetype quote = m_pos;
     ++m_pos;
@@ -253,7 +259,7 @@ qint64 JsonReader::readInteger(const char* member)
 
 void JsonReader::skipValue()
 {
-    switch (peek()) {
+    switch (nextKind()) {
     case Kind::null:
         readNull();
         break;
@@ -310,7 +316,7 @@ void JsonReader::beginObject()
     open(u'{');
 }
 
-bool JsonReader::moreInContainer(char16_t close)
+inline bool JsonReader::moreInContainer(char16_t close)
 {
     skipSpace();
     const bool first = m_first.back();
@@ -341,7 +347,7 @@ bool JsonReader::nextMember(QStringView& key)
 {
     if (!moreInContainer(u'}'))
         return false;
-    if (peek() != Kind::string)
+    if (nextKind() != Kind::string)
         fail("expected a member name");
     // Plain names are viewed in place; only names with escapes are copied.
     if (!readPlainString(key)) {
@@ -363,7 +369,7 @@ template <typename Read>
 auto JsonReader::optionalValue(Kind kind, const char* member, const char* what, Read read)
     -> std::optional<decltype(read())>
 {
-    const Kind found = peek();
+    const Kind found = nextKind();
     if (found == Kind::null) {
         readNull();
         return std::nullopt;
@@ -374,6 +380,11 @@ auto JsonReader::optionalValue(Kind kind, const char* member, const char* what, 
 }
 
 std::optional<QString> JsonReader::optionalText(const char* member)
+{
+    return optionalValue(Kind::string, member, "a text", [this] { return readString(); });
+}
+
+std::optional<QString> JsonReader::optionalSharedText(const char* member)
 {
     return optionalValue(Kind::string, member, "a text", [this, member] { return readText(member); });
 }
@@ -390,7 +401,7 @@ std::optional<bool> JsonReader::optionalBool(const char* member)
 
 std::optional<QDateTime> JsonReader::optionalDateTime(const char* member)
 {
-    const auto text = optionalText(member);
+    const auto text = optionalSharedText(member);
     if (!text)
         return std::nullopt;
     if (*text != m_lastDateText || m_lastDateText.isNull()) {

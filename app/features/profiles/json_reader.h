@@ -54,6 +54,8 @@ public:
 
     // Member readers for records; null gives none, another type throws.
     std::optional<QString> optionalText(const char* member);
+    // The same for members that repeat across records; see readText.
+    std::optional<QString> optionalSharedText(const char* member);
     std::optional<qint64> optionalInteger(const char* member);
     std::optional<bool> optionalBool(const char* member);
     // A text or null; an unparsable text gives none.
@@ -65,6 +67,7 @@ private:
     template <typename Read>
     auto optionalValue(Kind kind, const char* member, const char* what, Read read) -> std::optional<decltype(read())>;
     void open(char16_t bracket);
+    Kind nextKind();
     QChar next();
     // Moves past the opening quote's contents up to the first quote, escape
     // or control character; returns where the plain run began.

@@ -8,7 +8,8 @@
 
 namespace norv {
 
-bool JsonWriter::needsComma()
+// The private helpers are inline: each value passes through them.
+inline bool JsonWriter::needsComma()
 {
     if (m_afterKey) {
         m_afterKey = false;
@@ -21,14 +22,14 @@ bool JsonWriter::needsComma()
     return comma;
 }
 
-char16_t* JsonWriter::extend(qsizetype count)
+inline char16_t* JsonWriter::extend(qsizetype count)
 {
     const qsizetype size = m_text.size();
     m_text.resize(size + count);
     return reinterpret_cast<char16_t*>(m_text.data()) + size;
 }
 
-void JsonWriter::word(QStringView text)
+inline void JsonWriter::word(QStringView text)
 {
     const bool comma = needsComma();
     char16_t* out = extend(comma + text.size());
@@ -80,7 +81,7 @@ void JsonWriter::string(QStringView value)
     quoted(value, {});
 }
 
-void JsonWriter::quoted(QStringView value, QStringView suffix)
+inline void JsonWriter::quoted(QStringView value, QStringView suffix)
 {
     const bool comma = needsComma();
     const char16_t* begin = value.utf16();

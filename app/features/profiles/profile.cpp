@@ -2,10 +2,13 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 #include <string_view>
 
 #include "l10n/l10n.h"
 #include "json_records.h"
+
+using namespace std::string_view_literals;
 
 namespace norv {
 namespace {
@@ -24,6 +27,13 @@ constexpr std::array<ProtocolNames, 6> kProtocols{{
     {ProfileProtocol::shadowsocks, u"shadowsocks", u"Shadowsocks"},
     {ProfileProtocol::vmess, u"vmess", u"VMess"},
 }};
+
+// Compared inline: every member of every stored profile passes here.
+template <std::size_t N>
+bool isMember(QStringView key, const char16_t (&name)[N])
+{
+    return key.size() == qsizetype(N - 1) && std::memcmp(key.utf16(), name, (N - 1) * sizeof(char16_t)) == 0;
+}
 
 const ProtocolNames& namesOf(ProfileProtocol protocol)
 {
@@ -58,18 +68,18 @@ nlohmann::ordered_json Profile::toJson() const
 void Profile::writeJson(JsonWriter& writer) const
 {
     writer.beginObject();
-    writer.member(u"id", id);
-    writer.member(u"name", name);
-    writer.member(u"protocol", namesOf(protocol).name);
-    writer.member(u"host", host);
-    writer.integerMember(u"port", port);
-    writer.member(u"userId", userId);
-    writer.flagMember(u"tlsEnabled", tlsEnabled);
-    writer.member(u"rawKey", rawKey);
-    writer.member(u"expiresAt", expiresAt);
-    writer.member(u"serverName", serverName);
-    writer.member(u"subscriptionUrl", subscriptionUrl);
-    writer.member(u"subscriptionId", subscriptionId);
+    writer.member(u"id"sv, id);
+    writer.member(u"name"sv, name);
+    writer.member(u"protocol"sv, namesOf(protocol).name);
+    writer.member(u"host"sv, host);
+    writer.integerMember(u"port"sv, port);
+    writer.member(u"userId"sv, userId);
+    writer.flagMember(u"tlsEnabled"sv, tlsEnabled);
+    writer.member(u"rawKey"sv, rawKey);
+    writer.member(u"expiresAt"sv, expiresAt);
+    writer.member(u"serverName"sv, serverName);
+    writer.member(u"subscriptionUrl"sv, subscriptionUrl);
+    writer.member(u"subscriptionId"sv, subscriptionId);
     writer.endObject();
 }
 
@@ -86,14 +96,12 @@ Profile Profile::readJson(JsonReader& reader)
     std::optional<QString> name;
     reader.beginObject();
     QStringView key;
-    // Compared inline: every member of every stored profile passes here.
-    const auto is = [&key](std::u16string_view member) { return std::u16string_view(key.utf16(), key.size()) == member; };
     while (reader.nextMember(key)) {
-        if (is(u"id")) {
+        if (isMember(key, u"id")) {
             profile.id = reader.optionalText("id").value_or(QString());
-        } else if (is(u"name")) {
+        } else if (isMember(key, u"name")) {
             name = reader.optionalText("name");
-        } else if (is(u"protocol")) {
+        } else if (isMember(key, u"protocol")) {
             // Any other type or an unknown name reads as the first protocol.
             if (reader.peek() == JsonReader::Kind::string)
                 profile.protocol = profileProtocolFromName(reader.readText("protocol")).value_or(ProfileProtocol::vless);
@@ -101,27 +109,27 @@ Profile Profile::readJson(JsonReader& reader)
                 reader.skipValue();
                 profile.protocol = ProfileProtocol::vless;
             }
-        } else if (is(u"host")) {
+        } else if (isMember(key, u"host")) {
             profile.host = reader.optionalText("host").value_or(QString());
-        } else if (is(u"port")) {
+        } else if (isMember(key, u"port")) {
             const qint64 port = reader.optionalInteger("port").value_or(0);
             if (port < INT_MIN || port > INT_MAX)
                 reader.fail("\"port\" is out of range");
             profile.port = int(port);
-        } else if (is(u"userId")) {
+        } else if (isMember(key, u"userId")) {
             profile.userId = reader.optionalText("userId");
-        } else if (is(u"tlsEnabled")) {
+        } else if (isMember(key, u"tlsEnabled")) {
             profile.tlsEnabled = reader.optionalBool("tlsEnabled").value_or(true);
-        } else if (is(u"rawKey")) {
+        } else if (isMember(key, u"rawKey")) {
             profile.rawKey = reader.optionalText("rawKey").value_or(QString());
-        } else if (is(u"expiresAt")) {
+        } else if (isMember(key, u"expiresAt")) {
             profile.expiresAt = reader.optionalDateTime("expiresAt");
-        } else if (is(u"serverName")) {
+        } else if (isMember(key, u"serverName")) {
             profile.serverName = reader.optionalText("serverName");
-        } else if (is(u"subscriptionUrl")) {
-            profile.subscriptionUrl = reader.optionalText("subscriptionUrl");
-        } else if (is(u"subscriptionId")) {
-            profile.subscriptionId = reader.optionalText("subscriptionId");
+        } else if (isMember(key, u"subscriptionUrl")) {
+            profile.subscriptionUrl = reader.optionalSharedText("subscriptionUrl");
+        } else if (isMember(key, u"subscriptionId")) {
+            profile.subscriptionId = reader.optionalSharedText("subscriptionId");
         } else {
             reader.skipValue();
         }

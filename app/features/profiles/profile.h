@@ -55,3 +55,6 @@ struct Profile {
 };
 
 } // namespace norv
+
+// Every member moves by a plain copy of its bytes: lists of profiles regrow without moving each one.
+Q_DECLARE_TYPEINFO(norv::Profile, Q_RELOCATABLE_TYPE);

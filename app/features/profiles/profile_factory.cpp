@@ -89,6 +89,15 @@ void sanitiseId(QString& id)
         *c = *c < 128 && kIdCharacters[*c] ? *c : u'-';
 }
 
+// Host names are nearly always lower-case ASCII already: no case mapping then.
+QString lowerCased(QStringView text)
+{
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() >= u'A' && c.unicode() <= u'Z') || c.unicode() >= 0x80;
+    });
+    return plain ? text.toString() : text.toString().toLower();
+}
+
 // A parameter that needs no decoding is the text itself.
 bool needsFormDecoding(QStringView text)
 {
@@ -118,14 +127,23 @@ QStringView QueryParameters::decoded(QStringView text)
 
 void QueryParameters::addQuery(QStringView query)
 {
-    for (QStringView piece : query.tokenize(u'&')) {
-        if (piece.isEmpty())
-            continue;
-        const qsizetype equals = piece.indexOf(u'=');
-        if (equals < 0)
-            add(decoded(piece), QStringView());
-        else
-            add(decoded(piece.first(equals)), decoded(piece.sliced(equals + 1)));
+    // One pass: "&" ends a pair, its first "=" splits it.
+    qsizetype start = 0;
+    qsizetype equals = -1;
+    for (qsizetype i = 0; i <= query.size(); ++i) {
+        const char16_t c = i < query.size() ? query[i].unicode() : u'&';
+        if (c == u'=' && equals < 0) {
+            equals = i;
+        } else if (c == u'&') {
+            if (i > start) {
+                if (equals < 0)
+                    add(decoded(query.sliced(start, i - start)), QStringView());
+                else
+                    add(decoded(query.sliced(start, equals - start)), decoded(query.sliced(equals + 1, i - equals - 1)));
+            }
+            start = i + 1;
+            equals = -1;
+        }
     }
 }
 
@@ -146,17 +164,24 @@ void QueryParameters::appendSignature(QString& text)
         const int order = first.compare(second);
         return order < 0 || (order == 0 && a.position < b.position);
     });
+    const qsizetype start = text.size();
+    text.resize(start + signatureSize());
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = begin + start;
+    const auto put = [&out](QStringView piece) { out = std::copy(piece.utf16(), piece.utf16() + piece.size(), out); };
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const bool sameName = i > 0 && m_items[i - 1].name == m_items[i].name;
         if (sameName) {
-            text.append(u',');
+            *out++ = u',';
         } else {
             if (i > 0)
-                text.append(u'&');
-            text.append(m_items[i].name).append(u'=');
+                *out++ = u'&';
+            put(m_items[i].name);
+            *out++ = u'=';
         }
-        text.append(m_items[i].value);
+        put(m_items[i].value);
     }
+    text.truncate(out - begin);
 }
 
 QList<Profile> ProfileFactory::fromAllKeys(const QString& text, const Origin& origin)
@@ -202,14 +227,17 @@ QStringList ProfileFactory::scanLinks(QStringView text)
 
 std::optional<QString> ProfileFactory::tryDecodeBase64(QStringView text)
 {
-    // Blocks come wrapped over lines: white space anywhere is dropped.
-    const bool wrapped = std::any_of(text.begin(), text.end(), isWhiteSpace);
-    const QString compact = wrapped ? removeWhiteSpace(text) : QString();
-    const QStringView letters = wrapped ? QStringView(compact) : text;
-    // The decoder refuses anything but Base64 letters and at most two "=" at the end.
-    if (letters.size() < 8)
+    // The decoder refuses anything but Base64 letters and at most two "=" at
+    // the end, white space included: a block sent in one piece needs no copy.
+    if (text.size() >= 8) {
+        if (auto decoded = decodeBase64Padded(text))
+            return decoded;
+    }
+    // Blocks also come wrapped over lines: white space anywhere is dropped.
+    const QString compact = removeWhiteSpace(text);
+    if (compact.size() == text.size() || compact.size() < 8)
         return std::nullopt;
-    return decodeBase64Padded(letters);
+    return decodeBase64Padded(compact);
 }
 
 std::optional<QString> ProfileFactory::decodeBase64Flexible(QStringView text)
@@ -235,7 +263,7 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::extractEndpoint(const QS
     if (!uri)
         return std::nullopt;
     Endpoint endpoint;
-    endpoint.host = uri->host.toString().toLower();
+    endpoint.host = lowerCased(uri->host);
     endpoint.port = uri->port;
     if (!uri->userInfo.isEmpty())
         endpoint.userId = uri->userInfo.toString();
