@@ -158,6 +158,34 @@ public:
     NORV_L10N_TEXT(updateInstalling)
     NORV_L10N_TEXT(updateLater)
 
+    // Home screen
+    NORV_L10N_TEXT(homeNotConnected)
+    NORV_L10N_TEXT(homeTapToConnect)
+    NORV_L10N_TEXT(homeConnecting)
+    NORV_L10N_TEXT(homeEstablishing)
+    NORV_L10N_TEXT(homeProtected)
+    NORV_L10N_TEXT(homeAddServerTitle)
+    NORV_L10N_TEXT(homeAddServerHint)
+    NORV_L10N_TEXT(homeDownload)
+    NORV_L10N_TEXT(homeUpload)
+    NORV_L10N_TEXT(homeMbps)
+    NORV_L10N_TEXT(homePowerConnect)
+    NORV_L10N_TEXT(homePowerConnecting)
+    NORV_L10N_TEXT(homePowerDisconnect)
+    NORV_L10N_TEXT(homeAddServer)
+    NORV_L10N_TEXT(homeBuyKey)
+    NORV_L10N_TEXT(homeAccount)
+    NORV_L10N_TEXT(homeChooseServer)
+    NORV_L10N_TEXT(homeOpenList)
+    NORV_L10N_TEXT(homeAuto)
+    Q_INVOKABLE virtual QString homeBestOf(qint64 n, const QString& title) const = 0;
+    Q_INVOKABLE virtual QString homeSubscriptionEnds(const QString& time) const = 0;
+    NORV_L10N_TEXT(homeSubscriptionEnded)
+    NORV_L10N_TEXT(homeRenew)
+    Q_INVOKABLE virtual QString homeConnectionError(const QString& error) const = 0;
+    Q_INVOKABLE virtual QString homeDisconnectError(const QString& error) const = 0;
+    Q_INVOKABLE virtual QString homeTunnelStopped(const QString& message) const = 0;
+
 protected:
     AppLocalizations() = default;
 };

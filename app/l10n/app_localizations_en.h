@@ -117,6 +117,49 @@ public:
         return QStringLiteral("“%1” isn’t responding – switched to “%2”").arg(from, to);
     }
 
+    // Home screen
+    QString homeNotConnected() const override { return QStringLiteral("Not connected"); }
+    QString homeTapToConnect() const override { return QStringLiteral("Tap the ghost to connect"); }
+    QString homeConnecting() const override { return QStringLiteral("Connecting…"); }
+    QString homeEstablishing() const override { return QStringLiteral("Establishing a secure connection"); }
+    QString homeProtected() const override { return QStringLiteral("Protected"); }
+    QString homeAddServerTitle() const override { return QStringLiteral("Add a server"); }
+    QString homeAddServerHint() const override { return QStringLiteral("Scan a QR code or paste a key from your account – then it's one tap."); }
+    QString homeDownload() const override { return QStringLiteral("Download"); }
+    QString homeUpload() const override { return QStringLiteral("Upload"); }
+    QString homeMbps() const override { return QStringLiteral("Mbps"); }
+    QString homePowerConnect() const override { return QStringLiteral("Connect VPN"); }
+    QString homePowerConnecting() const override { return QStringLiteral("Connecting"); }
+    QString homePowerDisconnect() const override { return QStringLiteral("Disconnect VPN"); }
+    QString homeAddServer() const override { return QStringLiteral("Add server"); }
+    QString homeBuyKey() const override { return QStringLiteral("Buy a key"); }
+    QString homeAccount() const override { return QStringLiteral("Account"); }
+    QString homeChooseServer() const override { return QStringLiteral("Choose a server"); }
+    QString homeOpenList() const override { return QStringLiteral("Tap to open the list"); }
+    QString homeAuto() const override { return QStringLiteral("Auto"); }
+    QString homeBestOf(qint64 n, const QString& title) const override
+    {
+        return QStringLiteral("Best of %1 · %2").arg(QString::number(n), title);
+    }
+    QString homeSubscriptionEnds(const QString& time) const override
+    {
+        return QStringLiteral("Subscription ends %1").arg(time);
+    }
+    QString homeSubscriptionEnded() const override { return QStringLiteral("Subscription has ended"); }
+    QString homeRenew() const override { return QStringLiteral("Renew"); }
+    QString homeConnectionError(const QString& error) const override
+    {
+        return QStringLiteral("Connection error: %1").arg(error);
+    }
+    QString homeDisconnectError(const QString& error) const override
+    {
+        return QStringLiteral("Disconnect error: %1").arg(error);
+    }
+    QString homeTunnelStopped(const QString& message) const override
+    {
+        return QStringLiteral("Tunnel stopped: %1").arg(message);
+    }
+
     // Application root
     QString signInUnavailable() const override
     {

@@ -125,6 +125,49 @@ public:
         return QStringLiteral("«%1» не отвечает – переключились на «%2»").arg(from, to);
     }
 
+    // Home screen
+    QString homeNotConnected() const override { return QStringLiteral("Не подключено"); }
+    QString homeTapToConnect() const override { return QStringLiteral("Нажмите на призрака, чтобы подключиться"); }
+    QString homeConnecting() const override { return QStringLiteral("Подключение…"); }
+    QString homeEstablishing() const override { return QStringLiteral("Устанавливаем защищённое соединение"); }
+    QString homeProtected() const override { return QStringLiteral("Защищено"); }
+    QString homeAddServerTitle() const override { return QStringLiteral("Добавьте сервер"); }
+    QString homeAddServerHint() const override { return QStringLiteral("Отсканируйте QR-код или вставьте ключ из личного кабинета – дальше одно нажатие."); }
+    QString homeDownload() const override { return QStringLiteral("Загрузка"); }
+    QString homeUpload() const override { return QStringLiteral("Отдача"); }
+    QString homeMbps() const override { return QStringLiteral("Мбит/с"); }
+    QString homePowerConnect() const override { return QStringLiteral("Подключить VPN"); }
+    QString homePowerConnecting() const override { return QStringLiteral("Подключение"); }
+    QString homePowerDisconnect() const override { return QStringLiteral("Отключить VPN"); }
+    QString homeAddServer() const override { return QStringLiteral("Добавить сервер"); }
+    QString homeBuyKey() const override { return QStringLiteral("Купить ключ"); }
+    QString homeAccount() const override { return QStringLiteral("Личный кабинет"); }
+    QString homeChooseServer() const override { return QStringLiteral("Выберите сервер"); }
+    QString homeOpenList() const override { return QStringLiteral("Нажмите, чтобы открыть список"); }
+    QString homeAuto() const override { return QStringLiteral("Авто"); }
+    QString homeBestOf(qint64 n, const QString& title) const override
+    {
+        return QStringLiteral("Лучший из %1 · %2").arg(QString::number(n), title);
+    }
+    QString homeSubscriptionEnds(const QString& time) const override
+    {
+        return QStringLiteral("Подписка закончится %1").arg(time);
+    }
+    QString homeSubscriptionEnded() const override { return QStringLiteral("Подписка закончилась"); }
+    QString homeRenew() const override { return QStringLiteral("Продлить"); }
+    QString homeConnectionError(const QString& error) const override
+    {
+        return QStringLiteral("Ошибка подключения: %1").arg(error);
+    }
+    QString homeDisconnectError(const QString& error) const override
+    {
+        return QStringLiteral("Ошибка отключения: %1").arg(error);
+    }
+    QString homeTunnelStopped(const QString& message) const override
+    {
+        return QStringLiteral("Туннель остановлен: %1").arg(message);
+    }
+
     // Application root
     QString signInUnavailable() const override
     {
