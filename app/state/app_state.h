@@ -121,6 +121,8 @@ public:
     bool autoSelect() const { return m_autoSelect; }
     const RoutingSettings& routing() const { return m_routing; }
     ConnectionStatus status() const { return m_status; }
+    // The VPN service the state drives; screens follow its traffic and errors.
+    VpnService& service() const { return *m_service; }
 
     // --- Server library ---
     // Never fail: the outcome and its message are in the result.
