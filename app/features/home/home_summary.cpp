@@ -1,8 +1,10 @@
 #include "home_summary.h"
 
+#include "features/account/account_web.h"
 #include "features/servers/server_display.h"
 #include "l10n/l10n.h"
 #include "theme/format.h"
+#include "dispatcher.h"
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +80,59 @@ SubscriptionLineContent subscriptionLineOf(const std::optional<Subscription>& su
     if (parts.isEmpty())
         return {};
     return {SubscriptionLineContent::Kind::line, parts.join(u" · "_s)};
+}
+
+HomeSummary::HomeSummary(QObject* parent) : QObject(parent)
+{
+    connect(&L10n::instance(), &L10n::changed, this, &HomeSummary::update);
+    update();
+}
+
+void HomeSummary::setAppState(AppState* state)
+{
+    if (state == m_state)
+        return;
+    disconnect(m_stateSubscription);
+    m_state = state;
+    if (state)
+        m_stateSubscription = connect(state, &AppState::changed, this, &HomeSummary::update);
+    Q_EMIT appStateChanged();
+    update();
+}
+
+void HomeSummary::update()
+{
+    std::optional<Profile> selected;
+    bool autoSelect = false;
+    QList<Profile> ofSubscription;
+    QHash<QString, int> latencies;
+    m_subscription.reset();
+    if (m_state) {
+        selected = m_state->selected();
+        autoSelect = m_state->autoSelect();
+        m_subscription = m_state->subscriptionOf(selected);
+        if (m_subscription)
+            ofSubscription = m_state->profilesOf(m_subscription->id);
+        latencies = m_state->latencyMs();
+    }
+    m_server = serverSummaryOf(selected, autoSelect, m_subscription, ofSubscription, latencies);
+    m_line = subscriptionLineOf(m_subscription, selected);
+    Q_EMIT changed();
+}
+
+void HomeSummary::renew()
+{
+    toolkit::detach(renewSubscription(this, m_subscription ? &*m_subscription : nullptr));
+}
+
+void HomeSummary::buyKey()
+{
+    toolkit::detach(norv::buyKey(this));
+}
+
+void HomeSummary::openAccount()
+{
+    toolkit::detach(norv::openAccount(this));
 }
 
 } // namespace norv

@@ -1,0 +1,82 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Norv
+
+// The first tab: the header, the connection hero with its power button, and
+// either the two first-run actions or the chosen server and its subscription.
+Item {
+    id: root
+
+    // The shell switches to the servers tab.
+    signal openServers()
+
+    ConnectionTicker {
+        id: ticker
+        objectName: "ticker"
+        appState: root.AppStateScope.appState
+    }
+    HomeSummary {
+        id: homeSummary
+        objectName: "summary"
+        appState: root.AppStateScope.appState
+    }
+
+    HomeLayout {
+        anchors.fill: parent
+
+        header: Component {
+            Header {
+                onOpenAccount: homeSummary.openAccount()
+            }
+        }
+
+        hero: Component {
+            ConnectionHero {
+                powerState: ticker.powerState
+                elapsedSeconds: ticker.elapsedSeconds
+                downMbps: ticker.downMbps
+                upMbps: ticker.upMbps
+                onPowerTap: ticker.togglePower(() => root.openServers())
+            }
+        }
+
+        body: Component {
+            Item {
+                implicitHeight: ticker.powerState === Power.Empty ? empty.implicitHeight : server.implicitHeight
+
+                EmptyActions {
+                    id: empty
+                    objectName: "emptyActions"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    visible: ticker.powerState === Power.Empty
+                    onAddServer: ticker.addServer()
+                    onBuyKey: homeSummary.buyKey()
+                }
+
+                ColumnLayout {
+                    id: server
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    visible: ticker.powerState !== Power.Empty
+                    spacing: 12
+
+                    ServerSummary {
+                        objectName: "serverSummary"
+                        Layout.fillWidth: true
+                        summary: homeSummary
+                        onTap: root.openServers()
+                    }
+                    SubscriptionLine {
+                        objectName: "subscriptionLine"
+                        Layout.fillWidth: true
+                        kind: homeSummary.lineKind
+                        text: homeSummary.lineText
+                        onRenew: homeSummary.renew()
+                    }
+                }
+            }
+        }
+    }
+}
