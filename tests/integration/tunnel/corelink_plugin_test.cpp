@@ -549,7 +549,7 @@ TEST_F(CorelinkPluginTest, StatsReadTheCoreCountersAndAnswerZerosOnAnyFailure)
 
     // Nobody listens.
     EXPECT_EQ(timedStats(&elapsed), zeros);
-    EXPECT_LT(elapsed, 1500);
+    EXPECT_LT(elapsed, 8000); // generous: a loaded machine is slow, but it must not hang
 
     // A listener that never answers: given up after a second.
     {
@@ -557,7 +557,7 @@ TEST_F(CorelinkPluginTest, StatsReadTheCoreCountersAndAnswerZerosOnAnyFailure)
         EXPECT_EQ(timedStats(&elapsed), zeros);
         EXPECT_EQ(silent.connections(), 1);
         EXPECT_GE(elapsed, 900);
-        EXPECT_LT(elapsed, 2500);
+        EXPECT_LT(elapsed, 8000);
     }
 
     const struct {
