@@ -186,6 +186,58 @@ public:
     Q_INVOKABLE virtual QString homeDisconnectError(const QString& error) const = 0;
     Q_INVOKABLE virtual QString homeTunnelStopped(const QString& message) const = 0;
 
+    // Add-server sheet
+    NORV_L10N_TEXT(addServer)
+    NORV_L10N_TEXT(pasteKey)
+    NORV_L10N_TEXT(manualKeyHint)
+    NORV_L10N_TEXT(addKeyButton)
+    NORV_L10N_TEXT(supportedKeysHint)
+    NORV_L10N_TEXT(buyKeyButton)
+    NORV_L10N_TEXT(findKeyNote)
+    NORV_L10N_TEXT(clipboardEmpty)
+    Q_INVOKABLE virtual QString importFailed(const QString& error) const = 0;
+
+    // Subscription sheet
+    NORV_L10N_TEXT(validUntil)
+    NORV_L10N_TEXT(trafficLabel)
+    NORV_L10N_TEXT(trafficUsed)
+    NORV_L10N_TEXT(updatedLabel)
+    Q_INVOKABLE virtual QString updateFailed(const QString& error) const = 0;
+    NORV_L10N_TEXT(refreshServerList)
+    NORV_L10N_TEXT(providerWebsite)
+    NORV_L10N_TEXT(deleteSubscription)
+    NORV_L10N_TEXT(deleteSubscriptionTitle)
+    Q_INVOKABLE virtual QString deleteSubscriptionText(const QString& title, qint64 n) const = 0;
+    NORV_L10N_TEXT(cancelButton)
+    NORV_L10N_TEXT(deleteButton)
+
+    // Servers screen
+    NORV_L10N_TEXT(serversTitle)
+    NORV_L10N_TEXT(checkPing)
+    NORV_L10N_TEXT(noServers)
+    NORV_L10N_TEXT(noServersText)
+    NORV_L10N_TEXT(individualKeys)
+    NORV_L10N_TEXT(swipeToDelete)
+    NORV_L10N_TEXT(fromAccount)
+    NORV_L10N_TEXT(subscriptionActions)
+    NORV_L10N_TEXT(noSupportedServers)
+    NORV_L10N_TEXT(countryLabel)
+    NORV_L10N_TEXT(autoLabel)
+    NORV_L10N_TEXT(autoSubtitle)
+    Q_INVOKABLE virtual QString keyExpired(const QString& date) const = 0;
+    Q_INVOKABLE virtual QString keyExpires(const QString& date) const = 0;
+    NORV_L10N_TEXT(deleteKeyTitle)
+    Q_INVOKABLE virtual QString deleteKeyText(const QString& name) const = 0;
+    Q_INVOKABLE virtual QString keyDeleted(const QString& name) const = 0;
+
+    // Location sheet
+    NORV_L10N_TEXT(locationSubtitle)
+    NORV_L10N_TEXT(noOtherCountries)
+    NORV_L10N_TEXT(locationFooter)
+    NORV_L10N_TEXT(fastestLocation)
+    NORV_L10N_TEXT(fastestSubtitle)
+    Q_INVOKABLE virtual QString keyCountryChanged(const QString& name) const = 0;
+
 protected:
     AppLocalizations() = default;
 };
