@@ -9,6 +9,7 @@ import Norv
 AppSheet {
     id: root
 
+    property Item context: null
     property string subscriptionId: ""
     // Announces changes with its changed() signal.
     property QtObject appState: null

@@ -1,0 +1,249 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Norv
+
+// Every server the user has, grouped by subscription, then the standalone
+// keys. Picking a server or Auto runs `onServerChosen` (the shell switches
+// to the home tab).
+Item {
+    id: root
+
+    property var onServerChosen: null
+    property AppState appState: AppStateScope.appState
+    property AccountController account: null
+
+    // What the screen opens; tests replace them.
+    property var openAddServer: () => ServerSheets.showAddServerSheet(root)
+    property var openSubscription: id => ServerSheets.showSubscriptionSheet(root, id)
+    property var openLocation: id => ServerSheets.showLocationSheet(root, id)
+
+    readonly property bool empty: servers.profileCount === 0
+    readonly property alias model: servers
+
+    function chosen() {
+        if (root.onServerChosen)
+            root.onServerChosen();
+    }
+    function pick(profileId) {
+        root.appState.switchToProfileAsync(profileId).then(() => root.chosen());
+    }
+    function pickAuto(subscriptionId) {
+        root.appState.selectAutoAsync(subscriptionId).then(() => root.chosen());
+    }
+
+    ServersModel {
+        id: servers
+        appState: root.appState
+        account: root.account
+    }
+
+    Component {
+        id: headerComponent
+
+        PageHeader {
+            width: parent ? parent.width : implicitWidth
+            title: L10n.s.serversTitle
+
+            AppButton {
+                objectName: "checkPingButton"
+                visible: !root.empty
+                variant: AppButton.Outline
+                iconData: AppIcons.radioWaves
+                tooltip: L10n.s.checkPing
+                loading: root.appState !== null && root.appState.probing
+                handler: () => root.appState.probeLatenciesAsync([])
+            }
+            AppButton {
+                objectName: "addServerButton"
+                variant: AppButton.Primary
+                iconData: AppIcons.plus
+                tooltip: L10n.s.addServer
+                handler: () => root.openAddServer()
+            }
+        }
+    }
+
+    ColumnLayout {
+        visible: root.empty
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        anchors.topMargin: 16
+        spacing: 0
+
+        Loader {
+            Layout.fillWidth: true
+            active: root.empty
+            sourceComponent: headerComponent
+        }
+        Item { Layout.fillHeight: true }
+        ServersEmptyState {
+            objectName: "serversEmptyState"
+            Layout.fillWidth: true
+            onAdd: () => root.openAddServer()
+        }
+        Item { Layout.fillHeight: true; Layout.preferredHeight: 1.3 }
+    }
+
+    ListView {
+        id: list
+        objectName: "serversList"
+        visible: !root.empty
+        anchors.fill: parent
+        topMargin: 16
+        bottomMargin: 32
+        model: root.empty ? null : servers
+        boundsBehavior: Flickable.StopAtBounds
+        cacheBuffer: 600
+
+        header: Item {
+            width: list.width
+            implicitHeight: pageHeader.implicitHeight + 20
+
+            Loader {
+                id: pageHeader
+                x: 20
+                width: parent.width - 40
+                sourceComponent: headerComponent
+            }
+        }
+
+        delegate: Item {
+            id: slot
+
+            required property int kind
+            required property string rowKey
+            required property string title
+            required property string subtitle
+            required property bool warning
+            required property bool accent
+            required property string code
+            required property bool selected
+            required property var latency
+            required property bool probing
+            required property string profileId
+            required property string subscriptionId
+            required property string errorLine
+            required property bool gapBefore
+            required property bool cardTop
+            required property bool cardBottom
+
+            readonly property real topGap: gapBefore ? 24 : 0
+
+            objectName: "row_" + rowKey
+            x: 20
+            width: ListView.view.width - 40
+            height: topGap + (loader.item ? loader.item.implicitHeight : 0)
+
+            Loader {
+                id: loader
+                y: slot.topGap
+                width: parent.width
+                sourceComponent: {
+                    switch (slot.kind) {
+                    case ServersModel.GroupHeader: return groupHeader;
+                    case ServersModel.CountryRow: return countryRow;
+                    case ServersModel.AutoRow: return autoRow;
+                    case ServersModel.ServerRow: return serverRow;
+                    case ServersModel.EmptyGroupRow: return emptyRow;
+                    case ServersModel.KeysHeader: return keysHeader;
+                    case ServersModel.KeyRow: return keyRow;
+                    case ServersModel.KeysFooter: return keysFooter;
+                    }
+                    return null;
+                }
+            }
+
+            Component {
+                id: groupHeader
+                SubscriptionGroup {
+                    implicitHeight: Math.max(56, implicitHeight) + 10
+                    title: slot.title
+                    meta: slot.subtitle
+                    metaWarning: slot.warning
+                    errorLine: slot.errorLine
+                    onMore: () => root.openSubscription(slot.subscriptionId)
+                }
+            }
+            Component {
+                id: countryRow
+                AppRow {
+                    title: slot.title
+                    subtitle: slot.subtitle
+                    handler: () => root.openLocation(slot.subscriptionId)
+                    leading: CountryChip { code: slot.code; diameter: 40 }
+                    background: CardSlice { cardTop: slot.cardTop; cardBottom: slot.cardBottom }
+                }
+            }
+            Component {
+                id: autoRow
+                AppRow {
+                    title: slot.title
+                    subtitle: slot.subtitle
+                    titleColor: slot.accent ? AppTheme.colors.accentText : AppTheme.colors.textPrimary
+                    boldTitle: true
+                    chevron: false
+                    handler: () => root.pickAuto(slot.subscriptionId)
+                    leading: IconCircle { iconData: AppIcons.bolt; diameter: 40 }
+                    trailing: CheckMark { visible: slot.selected }
+                    background: CardSlice { cardTop: slot.cardTop; cardBottom: slot.cardBottom }
+                }
+            }
+            Component {
+                id: serverRow
+                ServerRow {
+                    title: slot.title
+                    subtitle: slot.subtitle
+                    subtitleWarning: slot.warning
+                    code: slot.code
+                    selected: slot.selected
+                    pingMs: slot.latency
+                    probing: slot.probing
+                    handler: () => root.pick(slot.profileId)
+                    background: CardSlice { cardTop: slot.cardTop; cardBottom: slot.cardBottom }
+                }
+            }
+            Component {
+                id: emptyRow
+                AppRow {
+                    title: slot.title
+                    background: CardSlice { cardTop: slot.cardTop; cardBottom: slot.cardBottom }
+                }
+            }
+            Component {
+                id: keysHeader
+                SectionHeader {
+                    prominent: true
+                    text: slot.title
+                    topPadding: 0
+                    bottomPadding: 10
+                }
+            }
+            Component {
+                id: keyRow
+                DismissibleServer {
+                    profileId: slot.profileId
+                    name: slot.title
+                    subtitle: slot.subtitle
+                    subtitleWarning: slot.warning
+                    code: slot.code
+                    selected: slot.selected
+                    pingMs: slot.latency
+                    probing: slot.probing
+                    cardTop: slot.cardTop
+                    cardBottom: slot.cardBottom
+                    onPick: () => root.pick(slot.profileId)
+                    onDelete: id => root.appState.removeProfile(id)
+                }
+            }
+            Component {
+                id: keysFooter
+                SectionFooter {
+                    text: slot.title
+                    topPadding: 10
+                }
+            }
+        }
+    }
+}
