@@ -202,7 +202,7 @@ public:
     NORV_L10N_TEXT(trafficLabel)
     NORV_L10N_TEXT(trafficUsed)
     NORV_L10N_TEXT(updatedLabel)
-    Q_INVOKABLE virtual QString updateFailed(const QString& error) const = 0;
+    Q_INVOKABLE virtual QString subscriptionUpdateFailed(const QString& error) const = 0;
     NORV_L10N_TEXT(refreshServerList)
     NORV_L10N_TEXT(providerWebsite)
     NORV_L10N_TEXT(deleteSubscription)

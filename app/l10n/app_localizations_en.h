@@ -115,81 +115,6 @@ public:
     QString serverSwitchedNotice(const QString& from, const QString& to) const override
     {
         return QStringLiteral("“%1” isn’t responding – switched to “%2”").arg(from, to);
-
-    // Add-server sheet
-    QString addServer() const override { return QStringLiteral("Add server"); }
-    QString pasteKey() const override { return QStringLiteral("Paste key"); }
-    QString manualKeyHint() const override { return QStringLiteral("vless:// key or subscription link"); }
-    QString addKeyButton() const override { return QStringLiteral("Add"); }
-    QString supportedKeysHint() const override
-    {
-        return QStringLiteral("vless://, hysteria2://, trojan:// keys and subscription links are supported");
-    }
-    QString buyKeyButton() const override { return QStringLiteral("Buy a key"); }
-    QString findKeyNote() const override
-    {
-        return QStringLiteral("Find your key and subscription link in your account – each key has a “Connect VPN” button.");
-    }
-    QString clipboardEmpty() const override
-    {
-        return QStringLiteral("Clipboard is empty – paste or type a key in the field");
-    }
-    QString importFailed(const QString& error) const override { return QStringLiteral("Error: %1").arg(error); }
-
-    // Subscription sheet
-    QString validUntil() const override { return QStringLiteral("Valid until"); }
-    QString trafficLabel() const override { return QStringLiteral("Traffic"); }
-    QString trafficUsed() const override { return QStringLiteral("Traffic used"); }
-    QString updatedLabel() const override { return QStringLiteral("Updated"); }
-    QString updateFailed(const QString& error) const override { return QStringLiteral("Update failed: %1").arg(error); }
-    QString refreshServerList() const override { return QStringLiteral("Refresh server list"); }
-    QString providerWebsite() const override { return QStringLiteral("Provider website"); }
-    QString deleteSubscription() const override { return QStringLiteral("Delete subscription"); }
-    QString deleteSubscriptionTitle() const override { return QStringLiteral("Delete subscription?"); }
-    QString deleteSubscriptionText(const QString& title, qint64 n) const override
-    {
-        return QStringLiteral("“%1” and all its servers (%2) will be removed from this device.").arg(title, QString::number(n));
-    }
-    QString cancelButton() const override { return QStringLiteral("Cancel"); }
-    QString deleteButton() const override { return QStringLiteral("Delete"); }
-
-    // Servers screen
-    QString serversTitle() const override { return QStringLiteral("Servers"); }
-    QString checkPing() const override { return QStringLiteral("Check ping"); }
-    QString noServers() const override { return QStringLiteral("No servers"); }
-    QString noServersText() const override
-    {
-        return QStringLiteral("Scan a QR code, or paste a key or subscription link from your account.");
-    }
-    QString individualKeys() const override { return QStringLiteral("Individual keys"); }
-    QString swipeToDelete() const override { return QStringLiteral("Swipe a key left to delete it."); }
-    QString fromAccount() const override { return QStringLiteral("From account"); }
-    QString subscriptionActions() const override { return QStringLiteral("Subscription actions"); }
-    QString noSupportedServers() const override { return QStringLiteral("No supported servers in this subscription"); }
-    QString countryLabel() const override { return QStringLiteral("Country"); }
-    QString autoLabel() const override { return QStringLiteral("Auto"); }
-    QString autoSubtitle() const override { return QStringLiteral("Fastest, switches automatically"); }
-    QString keyExpired(const QString& date) const override { return QStringLiteral("expired %1").arg(date); }
-    QString keyExpires(const QString& date) const override { return QStringLiteral("expires %1").arg(date); }
-    QString deleteKeyTitle() const override { return QStringLiteral("Delete key?"); }
-    QString deleteKeyText(const QString& name) const override
-    {
-        return QStringLiteral("“%1” will be removed from this device.").arg(name);
-    }
-    QString keyDeleted(const QString& name) const override { return QStringLiteral("Deleted: %1").arg(name); }
-
-    // Location sheet
-    QString locationSubtitle() const override { return QStringLiteral("Your key and link stay the same"); }
-    QString noOtherCountries() const override { return QStringLiteral("No other countries yet"); }
-    QString locationFooter() const override
-    {
-        return QStringLiteral("Servers in the subscription change right away. If the VPN is on, we reconnect automatically.");
-    }
-    QString fastestLocation() const override { return QStringLiteral("Fastest"); }
-    QString fastestSubtitle() const override { return QStringLiteral("By latency from this device"); }
-    QString keyCountryChanged(const QString& name) const override
-    {
-        return QStringLiteral("Key country: %1").arg(name);
     }
 
     // Home screen
@@ -325,6 +250,82 @@ public:
     }
     QString updateInstalling() const override { return QStringLiteral("Installing…"); }
     QString updateLater() const override { return QStringLiteral("Later"); }
+
+    // Add-server sheet
+    QString addServer() const override { return QStringLiteral("Add server"); }
+    QString pasteKey() const override { return QStringLiteral("Paste key"); }
+    QString manualKeyHint() const override { return QStringLiteral("vless:// key or subscription link"); }
+    QString addKeyButton() const override { return QStringLiteral("Add"); }
+    QString supportedKeysHint() const override
+    {
+        return QStringLiteral("vless://, hysteria2://, trojan:// keys and subscription links are supported");
+    }
+    QString buyKeyButton() const override { return QStringLiteral("Buy a key"); }
+    QString findKeyNote() const override
+    {
+        return QStringLiteral("Find your key and subscription link in your account – each key has a “Connect VPN” button.");
+    }
+    QString clipboardEmpty() const override
+    {
+        return QStringLiteral("Clipboard is empty – paste or type a key in the field");
+    }
+    QString importFailed(const QString& error) const override { return QStringLiteral("Error: %1").arg(error); }
+
+    // Subscription sheet
+    QString validUntil() const override { return QStringLiteral("Valid until"); }
+    QString trafficLabel() const override { return QStringLiteral("Traffic"); }
+    QString trafficUsed() const override { return QStringLiteral("Traffic used"); }
+    QString updatedLabel() const override { return QStringLiteral("Updated"); }
+    QString subscriptionUpdateFailed(const QString& error) const override { return QStringLiteral("Update failed: %1").arg(error); }
+    QString refreshServerList() const override { return QStringLiteral("Refresh server list"); }
+    QString providerWebsite() const override { return QStringLiteral("Provider website"); }
+    QString deleteSubscription() const override { return QStringLiteral("Delete subscription"); }
+    QString deleteSubscriptionTitle() const override { return QStringLiteral("Delete subscription?"); }
+    QString deleteSubscriptionText(const QString& title, qint64 n) const override
+    {
+        return QStringLiteral("“%1” and all its servers (%2) will be removed from this device.").arg(title, QString::number(n));
+    }
+    QString cancelButton() const override { return QStringLiteral("Cancel"); }
+    QString deleteButton() const override { return QStringLiteral("Delete"); }
+
+    // Servers screen
+    QString serversTitle() const override { return QStringLiteral("Servers"); }
+    QString checkPing() const override { return QStringLiteral("Check ping"); }
+    QString noServers() const override { return QStringLiteral("No servers"); }
+    QString noServersText() const override
+    {
+        return QStringLiteral("Scan a QR code, or paste a key or subscription link from your account.");
+    }
+    QString individualKeys() const override { return QStringLiteral("Individual keys"); }
+    QString swipeToDelete() const override { return QStringLiteral("Swipe a key left to delete it."); }
+    QString fromAccount() const override { return QStringLiteral("From account"); }
+    QString subscriptionActions() const override { return QStringLiteral("Subscription actions"); }
+    QString noSupportedServers() const override { return QStringLiteral("No supported servers in this subscription"); }
+    QString countryLabel() const override { return QStringLiteral("Country"); }
+    QString autoLabel() const override { return QStringLiteral("Auto"); }
+    QString autoSubtitle() const override { return QStringLiteral("Fastest, switches automatically"); }
+    QString keyExpired(const QString& date) const override { return QStringLiteral("expired %1").arg(date); }
+    QString keyExpires(const QString& date) const override { return QStringLiteral("expires %1").arg(date); }
+    QString deleteKeyTitle() const override { return QStringLiteral("Delete key?"); }
+    QString deleteKeyText(const QString& name) const override
+    {
+        return QStringLiteral("“%1” will be removed from this device.").arg(name);
+    }
+    QString keyDeleted(const QString& name) const override { return QStringLiteral("Deleted: %1").arg(name); }
+
+    // Location sheet
+    QString locationSubtitle() const override { return QStringLiteral("Your key and link stay the same"); }
+    QString noOtherCountries() const override { return QStringLiteral("No other countries yet"); }
+    QString locationFooter() const override
+    {
+        return QStringLiteral("Servers in the subscription change right away. If the VPN is on, we reconnect automatically.");
+    }
+    QString fastestLocation() const override { return QStringLiteral("Fastest"); }
+    QString fastestSubtitle() const override { return QStringLiteral("By latency from this device"); }
+    QString keyCountryChanged(const QString& name) const override
+    {
+        return QStringLiteral("Key country: %1").arg(name);
+    }
 
 private:
     // The form for `n` with %1 replaced by n.

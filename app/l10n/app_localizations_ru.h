@@ -123,81 +123,6 @@ public:
     QString serverSwitchedNotice(const QString& from, const QString& to) const override
     {
         return QStringLiteral("«%1» не отвечает – переключились на «%2»").arg(from, to);
-
-    // Add-server sheet
-    QString addServer() const override { return QStringLiteral("Добавить сервер"); }
-    QString pasteKey() const override { return QStringLiteral("Вставить ключ"); }
-    QString manualKeyHint() const override { return QStringLiteral("Ключ vless:// или ссылка на подписку"); }
-    QString addKeyButton() const override { return QStringLiteral("Добавить"); }
-    QString supportedKeysHint() const override
-    {
-        return QStringLiteral("Подходят ключи vless://, hysteria2://, trojan:// и ссылки на подписку");
-    }
-    QString buyKeyButton() const override { return QStringLiteral("Купить ключ"); }
-    QString findKeyNote() const override
-    {
-        return QStringLiteral("Ключ и ссылка на подписку – в личном кабинете, у каждого ключа кнопка «Установить».");
-    }
-    QString clipboardEmpty() const override
-    {
-        return QStringLiteral("В буфере обмена пусто – вставьте или введите ключ в поле");
-    }
-    QString importFailed(const QString& error) const override { return QStringLiteral("Ошибка: %1").arg(error); }
-
-    // Subscription sheet
-    QString validUntil() const override { return QStringLiteral("Действует до"); }
-    QString trafficLabel() const override { return QStringLiteral("Трафик"); }
-    QString trafficUsed() const override { return QStringLiteral("Использовано трафика"); }
-    QString updatedLabel() const override { return QStringLiteral("Обновлена"); }
-    QString updateFailed(const QString& error) const override { return QStringLiteral("Не обновилась: %1").arg(error); }
-    QString refreshServerList() const override { return QStringLiteral("Обновить список серверов"); }
-    QString providerWebsite() const override { return QStringLiteral("Сайт провайдера"); }
-    QString deleteSubscription() const override { return QStringLiteral("Удалить подписку"); }
-    QString deleteSubscriptionTitle() const override { return QStringLiteral("Удалить подписку?"); }
-    QString deleteSubscriptionText(const QString& title, qint64 n) const override
-    {
-        return QStringLiteral("«%1» и все её серверы (%2) будут удалены с этого устройства.").arg(title, QString::number(n));
-    }
-    QString cancelButton() const override { return QStringLiteral("Отмена"); }
-    QString deleteButton() const override { return QStringLiteral("Удалить"); }
-
-    // Servers screen
-    QString serversTitle() const override { return QStringLiteral("Серверы"); }
-    QString checkPing() const override { return QStringLiteral("Проверить пинг"); }
-    QString noServers() const override { return QStringLiteral("Нет серверов"); }
-    QString noServersText() const override
-    {
-        return QStringLiteral("Отсканируйте QR-код, вставьте ключ или ссылку на подписку из личного кабинета.");
-    }
-    QString individualKeys() const override { return QStringLiteral("Отдельные ключи"); }
-    QString swipeToDelete() const override { return QStringLiteral("Смахните ключ влево, чтобы удалить."); }
-    QString fromAccount() const override { return QStringLiteral("Из аккаунта"); }
-    QString subscriptionActions() const override { return QStringLiteral("Действия с подпиской"); }
-    QString noSupportedServers() const override { return QStringLiteral("В подписке нет поддерживаемых серверов"); }
-    QString countryLabel() const override { return QStringLiteral("Страна"); }
-    QString autoLabel() const override { return QStringLiteral("Авто"); }
-    QString autoSubtitle() const override { return QStringLiteral("Самый быстрый, переключается сам"); }
-    QString keyExpired(const QString& date) const override { return QStringLiteral("истёк %1").arg(date); }
-    QString keyExpires(const QString& date) const override { return QStringLiteral("истекает %1").arg(date); }
-    QString deleteKeyTitle() const override { return QStringLiteral("Удалить ключ?"); }
-    QString deleteKeyText(const QString& name) const override
-    {
-        return QStringLiteral("«%1» будет удалён с этого устройства.").arg(name);
-    }
-    QString keyDeleted(const QString& name) const override { return QStringLiteral("Удалён: %1").arg(name); }
-
-    // Location sheet
-    QString locationSubtitle() const override { return QStringLiteral("Ключ и ссылка останутся прежними"); }
-    QString noOtherCountries() const override { return QStringLiteral("Других стран пока нет"); }
-    QString locationFooter() const override
-    {
-        return QStringLiteral("Серверы в подписке сменятся сразу. Если VPN включён, переподключимся сами.");
-    }
-    QString fastestLocation() const override { return QStringLiteral("Самая быстрая"); }
-    QString fastestSubtitle() const override { return QStringLiteral("По задержке с этого устройства"); }
-    QString keyCountryChanged(const QString& name) const override
-    {
-        return QStringLiteral("Страна ключа: %1").arg(name);
     }
 
     // Home screen
@@ -333,6 +258,82 @@ public:
     }
     QString updateInstalling() const override { return QStringLiteral("Устанавливаем…"); }
     QString updateLater() const override { return QStringLiteral("Позже"); }
+
+    // Add-server sheet
+    QString addServer() const override { return QStringLiteral("Добавить сервер"); }
+    QString pasteKey() const override { return QStringLiteral("Вставить ключ"); }
+    QString manualKeyHint() const override { return QStringLiteral("Ключ vless:// или ссылка на подписку"); }
+    QString addKeyButton() const override { return QStringLiteral("Добавить"); }
+    QString supportedKeysHint() const override
+    {
+        return QStringLiteral("Подходят ключи vless://, hysteria2://, trojan:// и ссылки на подписку");
+    }
+    QString buyKeyButton() const override { return QStringLiteral("Купить ключ"); }
+    QString findKeyNote() const override
+    {
+        return QStringLiteral("Ключ и ссылка на подписку – в личном кабинете, у каждого ключа кнопка «Установить».");
+    }
+    QString clipboardEmpty() const override
+    {
+        return QStringLiteral("В буфере обмена пусто – вставьте или введите ключ в поле");
+    }
+    QString importFailed(const QString& error) const override { return QStringLiteral("Ошибка: %1").arg(error); }
+
+    // Subscription sheet
+    QString validUntil() const override { return QStringLiteral("Действует до"); }
+    QString trafficLabel() const override { return QStringLiteral("Трафик"); }
+    QString trafficUsed() const override { return QStringLiteral("Использовано трафика"); }
+    QString updatedLabel() const override { return QStringLiteral("Обновлена"); }
+    QString subscriptionUpdateFailed(const QString& error) const override { return QStringLiteral("Не обновилась: %1").arg(error); }
+    QString refreshServerList() const override { return QStringLiteral("Обновить список серверов"); }
+    QString providerWebsite() const override { return QStringLiteral("Сайт провайдера"); }
+    QString deleteSubscription() const override { return QStringLiteral("Удалить подписку"); }
+    QString deleteSubscriptionTitle() const override { return QStringLiteral("Удалить подписку?"); }
+    QString deleteSubscriptionText(const QString& title, qint64 n) const override
+    {
+        return QStringLiteral("«%1» и все её серверы (%2) будут удалены с этого устройства.").arg(title, QString::number(n));
+    }
+    QString cancelButton() const override { return QStringLiteral("Отмена"); }
+    QString deleteButton() const override { return QStringLiteral("Удалить"); }
+
+    // Servers screen
+    QString serversTitle() const override { return QStringLiteral("Серверы"); }
+    QString checkPing() const override { return QStringLiteral("Проверить пинг"); }
+    QString noServers() const override { return QStringLiteral("Нет серверов"); }
+    QString noServersText() const override
+    {
+        return QStringLiteral("Отсканируйте QR-код, вставьте ключ или ссылку на подписку из личного кабинета.");
+    }
+    QString individualKeys() const override { return QStringLiteral("Отдельные ключи"); }
+    QString swipeToDelete() const override { return QStringLiteral("Смахните ключ влево, чтобы удалить."); }
+    QString fromAccount() const override { return QStringLiteral("Из аккаунта"); }
+    QString subscriptionActions() const override { return QStringLiteral("Действия с подпиской"); }
+    QString noSupportedServers() const override { return QStringLiteral("В подписке нет поддерживаемых серверов"); }
+    QString countryLabel() const override { return QStringLiteral("Страна"); }
+    QString autoLabel() const override { return QStringLiteral("Авто"); }
+    QString autoSubtitle() const override { return QStringLiteral("Самый быстрый, переключается сам"); }
+    QString keyExpired(const QString& date) const override { return QStringLiteral("истёк %1").arg(date); }
+    QString keyExpires(const QString& date) const override { return QStringLiteral("истекает %1").arg(date); }
+    QString deleteKeyTitle() const override { return QStringLiteral("Удалить ключ?"); }
+    QString deleteKeyText(const QString& name) const override
+    {
+        return QStringLiteral("«%1» будет удалён с этого устройства.").arg(name);
+    }
+    QString keyDeleted(const QString& name) const override { return QStringLiteral("Удалён: %1").arg(name); }
+
+    // Location sheet
+    QString locationSubtitle() const override { return QStringLiteral("Ключ и ссылка останутся прежними"); }
+    QString noOtherCountries() const override { return QStringLiteral("Других стран пока нет"); }
+    QString locationFooter() const override
+    {
+        return QStringLiteral("Серверы в подписке сменятся сразу. Если VPN включён, переподключимся сами.");
+    }
+    QString fastestLocation() const override { return QStringLiteral("Самая быстрая"); }
+    QString fastestSubtitle() const override { return QStringLiteral("По задержке с этого устройства"); }
+    QString keyCountryChanged(const QString& name) const override
+    {
+        return QStringLiteral("Страна ключа: %1").arg(name);
+    }
 
 private:
     // The form for `n` with %1 replaced by n. The fractional "other" form

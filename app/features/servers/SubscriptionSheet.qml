@@ -16,8 +16,8 @@ AppSheet {
     // The subscription as a map (title, subtitle, rows, errorLine, siteUrl,
     // serverCount, refreshing), or null when it is gone.
     property var describe: id => ServerSheets.describeSubscription(root.appState, id)
-    property var refresh: id => root.appState.refreshSubscription(id)
-    property var removeSubscription: id => root.appState.removeSubscription(id)
+    property var refresh: id => root.appState.refreshSubscriptionAsync(id)
+    property var removeSubscription: id => root.appState.removeSubscriptionAsync(id)
     property var openUrl: url => ServerSheets.openSite(url)
 
     property var view: null

@@ -20,7 +20,7 @@ std::optional<QString> subscriptionErrorLine(const Subscription& subscription)
 {
     if (!subscription.lastError)
         return std::nullopt;
-    return L10n::instance().s().updateFailed(*subscription.lastError);
+    return L10n::instance().s().subscriptionUpdateFailed(*subscription.lastError);
 }
 
 SubscriptionDetails SubscriptionDetails::of(const Subscription& subscription, qsizetype serverCount,

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <optional>
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "features/profiles/profile.h"
+#include "features/account/account_controller.h"
+#include "features/subscriptions/subscription.h"
+#include "state/app_state.h"
+
+namespace norv {
+
+
+// What the servers list is drawn from: the application state and the
+// account link at one moment.
+struct ServersSnapshot {
+    struct Group {
+        Subscription subscription;
+        QList<Profile> profiles;
+        bool fromAccount = false;
+        // The account key's country row, when the key can move.
+        std::optional<QString> location;
+        std::optional<QString> country;
+    };
+
+    QList<Group> groups;
+    QList<Profile> standalone;
+    QString selectedId;
+    QString selectedSubscriptionId;
+    bool autoSelect = false;
+    QHash<QString, int> latencies;
+    QSet<QString> probing;
+    QDateTime now;
+
+    static ServersSnapshot of(const AppState& state, const AccountController* account, QDateTime now);
+};
+
+// The rows of the servers screen, one list for every subscription group and
+// the standalone keys. Rows keep their identity (a key per row) across
+// updates, so a change moves, inserts, removes or redraws only the rows it
+// touches.
+class ServersModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(norv::AppState* appState READ appState WRITE setAppState NOTIFY appStateChanged)
+    Q_PROPERTY(norv::AccountController* account READ account WRITE setAccount NOTIFY accountChanged)
+    Q_PROPERTY(int profileCount READ profileCount NOTIFY countsChanged)
+
+public:
+    enum class Kind {
+        GroupHeader,   // title, meta line, error line, the more button
+        CountryRow,    // the account key's country
+        AutoRow,
+        ServerRow,
+        EmptyGroupRow, // "No supported servers"
+        KeysHeader,    // "Individual keys"
+        KeyRow,        // a standalone key, swipe to delete
+        KeysFooter,
+    };
+    Q_ENUM(Kind)
+
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        KeyRole,          // stable identity of the row
+        TitleRole,
+        SubtitleRole,
+        WarningRole,      // subtitle (or meta line) in the error colour
+        AccentRole,       // title in the accent colour
+        CodeRole,         // country chip
+        SelectedRole,     // check mark
+        LatencyRole,      // ms, -1 no answer, undefined unknown
+        ProbingRole,
+        ProfileIdRole,
+        SubscriptionIdRole,
+        ErrorLineRole,    // "Update failed: ..." of a group header
+        GapBeforeRole,    // 24 pixels above this row
+        CardTopRole,      // first row of a list card
+        CardBottomRole,   // last row of a list card
+    };
+    Q_ENUM(Role)
+
+    struct Row {
+        Kind kind = Kind::ServerRow;
+        QString key;
+        QString title;
+        QString subtitle;
+        bool warning = false;
+        bool accent = false;
+        QString code;
+        bool selected = false;
+        std::optional<int> latency;
+        bool probing = false;
+        QString profileId;
+        QString subscriptionId;
+        QString errorLine;
+        bool gapBefore = false;
+        bool cardTop = false;
+        bool cardBottom = false;
+
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+
+    explicit ServersModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    AppState* appState() const { return m_state; }
+    void setAppState(AppState* state);
+    AccountController* account() const { return m_account; }
+    void setAccount(AccountController* account);
+    int profileCount() const { return m_profileCount; }
+
+    const QList<Row>& rows() const { return m_rows; }
+    // The rows a snapshot gives, in screen order.
+    static QList<Row> rowsFor(const ServersSnapshot& snapshot);
+    // Brings the rows to those of `snapshot`, announcing only what changed.
+    void update(const ServersSnapshot& snapshot);
+    // Reads the state and the account again.
+    Q_INVOKABLE void refresh();
+
+Q_SIGNALS:
+    void appStateChanged();
+    void accountChanged();
+    void countsChanged();
+
+private:
+    void apply(QList<Row> next);
+
+    QPointer<AppState> m_state;
+    QPointer<AccountController> m_account;
+    QList<Row> m_rows;
+    int m_profileCount = 0;
+};
+
+} // namespace norv

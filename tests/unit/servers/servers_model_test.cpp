@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "../profiles/interface_language.h"
+#include "features/servers/servers_model.h"
+
+using namespace Qt::StringLiterals;
+using norv::ServersModel;
+using norv::ServersSnapshot;
+using Kind = ServersModel::Kind;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 10), QTime(12, 0));
+
+norv::Profile profile(const QString& id, const QString& name, const QString& subscriptionId = {})
+{
+    norv::Profile p;
+    p.id = id;
+    p.name = name;
+    p.host = id + u".test"_s;
+    p.port = 443;
+    if (!subscriptionId.isEmpty())
+        p.subscriptionId = subscriptionId;
+    return p;
+}
+
+ServersSnapshot::Group group(const QString& id, QList<norv::Profile> profiles)
+{
+    ServersSnapshot::Group g;
+    g.subscription.id = id;
+    g.subscription.url = u"https://sub.test/"_s + id;
+    g.subscription.meta.title = u"Sub "_s + id;
+    g.profiles = std::move(profiles);
+    return g;
+}
+
+QStringList keys(const QList<ServersModel::Row>& rows)
+{
+    QStringList out;
+    for (const auto& row : rows)
+        out << row.key;
+    return out;
+}
+
+class ServersModelTest : public ::testing::Test {
+protected:
+    testsupport::InterfaceLanguage language{norv::AppLanguage::en};
+
+    ServersSnapshot snapshot()
+    {
+        ServersSnapshot s;
+        s.now = kNow;
+        s.groups = {group(u"s1"_s, {profile(u"a"_s, u"🇩🇪 Berlin"_s, u"s1"_s), profile(u"b"_s, u"Paris"_s, u"s1"_s)}),
+                    group(u"s2"_s, {profile(u"c"_s, u"Solo"_s, u"s2"_s)}),
+                    group(u"s3"_s, {})};
+        s.standalone = {profile(u"k1"_s, u"Key one"_s), profile(u"k2"_s, u"Key two"_s)};
+        return s;
+    }
+};
+
+TEST_F(ServersModelTest, RowsInScreenOrder)
+{
+    ServersSnapshot s = snapshot();
+    s.groups[0].fromAccount = true;
+    s.groups[0].location = u"Germany"_s;
+    s.groups[0].country = u"🇩🇪 DE"_s;
+    const auto rows = ServersModel::rowsFor(s);
+    EXPECT_EQ(keys(rows), (QStringList{u"g:s1"_s, u"c:s1"_s, u"a:s1"_s, u"p:a"_s, u"p:b"_s,
+                                       u"g:s2"_s, u"p:c"_s,  // one server: no Auto row
+                                       u"g:s3"_s, u"e:s3"_s, // none: the single empty row
+                                       u"keys"_s, u"p:k1"_s, u"p:k2"_s, u"keys-footer"_s}));
+    EXPECT_FALSE(rows[0].gapBefore);
+    EXPECT_TRUE(rows[5].gapBefore);
+    EXPECT_TRUE(rows[9].gapBefore);
+    EXPECT_EQ(rows[0].subtitle, u"From account"_s);
+    EXPECT_EQ(rows[1].code, u"DE"_s);
+    EXPECT_EQ(rows[1].subtitle, u"Germany"_s);
+    EXPECT_EQ(rows[3].code, u"DE"_s);
+    EXPECT_EQ(rows[3].title, u"Berlin"_s);
+    EXPECT_EQ(rows[8].title, u"No supported servers in this subscription"_s);
+    // Card ends
+    EXPECT_TRUE(rows[1].cardTop);
+    EXPECT_TRUE(rows[4].cardBottom);
+    EXPECT_FALSE(rows[3].cardTop || rows[3].cardBottom);
+    EXPECT_TRUE(rows[6].cardTop && rows[6].cardBottom);
+    EXPECT_TRUE(rows[10].cardTop);
+    EXPECT_TRUE(rows[11].cardBottom);
+}
+
+TEST_F(ServersModelTest, SectionsAndGaps)
+{
+    ServersSnapshot s = snapshot();
+    s.standalone.clear();
+    EXPECT_FALSE(keys(ServersModel::rowsFor(s)).contains(u"keys"_s));
+    s = snapshot();
+    s.groups.clear();
+    const auto rows = ServersModel::rowsFor(s);
+    ASSERT_EQ(rows.first().key, u"keys"_s);
+    EXPECT_FALSE(rows.first().gapBefore); // right after the header
+}
+
+TEST_F(ServersModelTest, CheckMarks)
+{
+    struct Case {
+        const char* name;
+        QString selected;
+        QString selectedSubscription;
+        bool autoSelect;
+        QStringList marked;
+    };
+    const QList<Case> cases = {
+        {"a pinned server", u"b"_s, u"s1"_s, false, {u"p:b"_s}},
+        {"auto for a subscription marks only its Auto row", u"a"_s, u"s1"_s, true, {u"a:s1"_s}},
+        {"a pinned standalone key", u"k2"_s, QString(), false, {u"p:k2"_s}},
+        {"auto on: no standalone key is marked", u"k2"_s, QString(), true, {}},
+        {"auto for another subscription leaves these rows alone", u"c"_s, u"s2"_s, true, {}},
+    };
+    for (const Case& c : cases) {
+        ServersSnapshot s = snapshot();
+        s.selectedId = c.selected;
+        s.selectedSubscriptionId = c.selectedSubscription;
+        s.autoSelect = c.autoSelect;
+        QStringList marked;
+        for (const auto& row : ServersModel::rowsFor(s)) {
+            if (row.selected)
+                marked << row.key;
+            EXPECT_EQ(row.accent, row.selected) << c.name << " " << row.key.toStdString();
+        }
+        // s2 has one server, so auto there has no Auto row to mark.
+        EXPECT_EQ(marked, c.marked) << c.name;
+    }
+}
+
+TEST_F(ServersModelTest, ExpiryOnlyForStandaloneKeys)
+{
+    ServersSnapshot s = snapshot();
+    s.groups[0].profiles[0].expiresAt = kNow.addDays(-2);
+    s.standalone[0].expiresAt = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
+    s.standalone[1].expiresAt = QDateTime(QDate(2026, 6, 1), QTime(0, 0));
+    s.latencies = {{u"k1"_s, 42}, {u"k2"_s, -1}};
+    s.probing = {u"a"_s};
+    const auto rows = ServersModel::rowsFor(s);
+    EXPECT_EQ(rows[2].subtitle, u"VLESS"_s);
+    EXPECT_FALSE(rows[2].warning);
+    EXPECT_TRUE(rows[2].probing);
+    EXPECT_EQ(rows[9].subtitle, u"VLESS · expired Mar 1, 2026"_s);
+    EXPECT_TRUE(rows[9].warning);
+    EXPECT_EQ(rows[9].latency, 42);
+    EXPECT_EQ(rows[10].subtitle, u"VLESS · expires Jun 1, 2026"_s);
+    EXPECT_FALSE(rows[10].warning);
+    EXPECT_EQ(rows[10].latency, -1);
+    EXPECT_FALSE(rows[3].latency.has_value());
+}
+
+TEST_F(ServersModelTest, UpdatesTouchOnlyTheRowsThatChanged)
+{
+    ServersModel model;
+    model.update(snapshot());
+    ASSERT_EQ(model.rowCount(), 12);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    // A latency arrives: one row redrawn.
+    ServersSnapshot s = snapshot();
+    s.latencies = {{u"c"_s, 80}};
+    model.update(s);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 5);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 5);
+    EXPECT_EQ(inserted.count() + removed.count(), 0);
+
+    // The first standalone key goes: one row removed, its neighbour becomes the card's top.
+    changed.clear();
+    s.standalone.removeFirst();
+    model.update(s);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 9);
+    EXPECT_EQ(removed[0][2].toInt(), 9);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(keys(model.rows()), keys(ServersModel::rowsFor(s)));
+    EXPECT_TRUE(model.rows()[9].cardTop);
+
+    // A new subscription in the middle: only its rows are inserted.
+    removed.clear();
+    s.groups.insert(1, group(u"s9"_s, {profile(u"x"_s, u"X"_s, u"s9"_s)}));
+    model.update(s);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 4);
+    EXPECT_EQ(inserted[0][2].toInt(), 5);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(model.rows(), ServersModel::rowsFor(s));
+    EXPECT_EQ(model.profileCount(), 5);
+    EXPECT_EQ(reset.count(), 0);
+}
+
+} // namespace
