@@ -48,6 +48,21 @@ qreal TabularText::lineWidth(const QString& text, const QFontMetricsF& metrics)
     return pieces.isEmpty() ? 0 : pieces.last().x + pieces.last().width;
 }
 
+QString TabularText::elided(const QString& text, const QFontMetricsF& metrics, qreal width)
+{
+    if (lineWidth(text, metrics) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    QString cut = text;
+    while (!cut.isEmpty()) {
+        cut.chop(cut.size() > 1 && cut.back().isLowSurrogate() ? 2 : 1);
+        const QString candidate = cut.trimmed() + ellipsis;
+        if (lineWidth(candidate, metrics) <= width)
+            return candidate;
+    }
+    return ellipsis;
+}
+
 TabularText::TabularText(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
@@ -90,6 +105,15 @@ void TabularText::setHorizontalAlignment(Qt::Alignment alignment)
     update();
 }
 
+void TabularText::setElide(Qt::TextElideMode elide)
+{
+    if (elide == m_elide)
+        return;
+    m_elide = elide;
+    Q_EMIT elideChanged();
+    update();
+}
+
 void TabularText::relayout()
 {
     const QFontMetricsF metrics(m_font);
@@ -100,7 +124,8 @@ void TabularText::relayout()
 void TabularText::paint(QPainter* painter)
 {
     const QFontMetricsF metrics(m_font);
-    const qreal lineWidth = TabularText::lineWidth(m_text, metrics);
+    const QString shown = m_elide == Qt::ElideNone ? m_text : elided(m_text, metrics, width());
+    const qreal lineWidth = TabularText::lineWidth(shown, metrics);
     qreal origin = 0;
     if (m_alignment & Qt::AlignRight)
         origin = width() - lineWidth;
@@ -111,7 +136,7 @@ void TabularText::paint(QPainter* painter)
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setFont(m_font);
     painter->setPen(m_color);
-    for (const Piece& piece : layout(m_text, metrics)) {
+    for (const Piece& piece : layout(shown, metrics)) {
         const qreal inset = piece.digit ? (piece.width - metrics.horizontalAdvance(piece.text)) / 2 : 0;
         painter->drawText(QPointF(origin + piece.x + inset, baseline), piece.text);
     }

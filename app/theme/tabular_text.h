@@ -19,6 +19,8 @@ class TabularText : public QQuickPaintedItem {
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(Qt::Alignment horizontalAlignment READ horizontalAlignment WRITE setHorizontalAlignment NOTIFY
                    horizontalAlignmentChanged)
+    // ElideNone or ElideRight; a line wider than the item ends in "…".
+    Q_PROPERTY(Qt::TextElideMode elide READ elide WRITE setElide NOTIFY elideChanged)
 
 public:
     // Where each piece of a line goes: digits get a cell of the widest
@@ -31,6 +33,8 @@ public:
     };
     static QList<Piece> layout(const QString& text, const QFontMetricsF& metrics);
     static qreal lineWidth(const QString& text, const QFontMetricsF& metrics);
+    // `text`, or its longest start followed by "…" that fits `width`.
+    static QString elided(const QString& text, const QFontMetricsF& metrics, qreal width);
 
     explicit TabularText(QQuickItem* parent = nullptr);
 
@@ -42,6 +46,8 @@ public:
     void setColor(const QColor& color);
     Qt::Alignment horizontalAlignment() const { return m_alignment; }
     void setHorizontalAlignment(Qt::Alignment alignment);
+    Qt::TextElideMode elide() const { return m_elide; }
+    void setElide(Qt::TextElideMode elide);
 
     void paint(QPainter* painter) override;
 
@@ -50,6 +56,7 @@ Q_SIGNALS:
     void fontChanged();
     void colorChanged();
     void horizontalAlignmentChanged();
+    void elideChanged();
 
 private:
     void relayout();
@@ -58,6 +65,7 @@ private:
     QFont m_font;
     QColor m_color = Qt::black;
     Qt::Alignment m_alignment = Qt::AlignLeft;
+    Qt::TextElideMode m_elide = Qt::ElideNone;
 };
 
 } // namespace norv

@@ -101,8 +101,8 @@ AppSheet {
                         valueColor: detail.modelData.warning ? AppTheme.colors.negativeText : AppTheme.colors.textPrimary
                     }
                     AppProgressBar {
-                        objectName: "trafficBar"
                         visible: detail.modelData.share !== undefined && detail.modelData.share !== null
+                        objectName: visible ? "trafficBar" : ""
                         Layout.fillWidth: true
                         Layout.bottomMargin: 14
                         value: visible ? detail.modelData.share : 0

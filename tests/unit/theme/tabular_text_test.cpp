@@ -46,3 +46,22 @@ TEST(TabularTextTest, TextBetweenDigitsKeepsItsAdvance)
     EXPECT_DOUBLE_EQ(pieces[2].width, metrics.horizontalAdvance(u" ms"_s));
     EXPECT_DOUBLE_EQ(TabularText::lineWidth(QString(), metrics), 0);
 }
+
+TEST(TabularTextTest, ElidedTextFitsAndKeepsWhatFits)
+{
+    const QFontMetricsF metrics = interMetrics();
+    const QString text = u"12.5 of 100 GB"_s;
+    const qreal full = TabularText::lineWidth(text, metrics);
+    EXPECT_EQ(TabularText::elided(text, metrics, full), text);
+
+    const QString cut = TabularText::elided(text, metrics, full / 2);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(text.startsWith(cut.chopped(1)));
+    EXPECT_LE(TabularText::lineWidth(cut, metrics), full / 2);
+
+    // A flag is two surrogate pairs: a cut never leaves half of one.
+    const QString flag = TabularText::elided(u"🇩🇪 Germany 1"_s, metrics, metrics.horizontalAdvance(u"🇩🇪 G…"_s));
+    for (qsizetype i = 0; i < flag.size(); ++i)
+        EXPECT_FALSE(flag[i].isHighSurrogate() && (i + 1 == flag.size() || !flag[i + 1].isLowSurrogate()));
+    EXPECT_EQ(TabularText::elided(text, metrics, 0), QString(QChar(0x2026)));
+}
