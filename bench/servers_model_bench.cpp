@@ -1,56 +1,91 @@
-// Rebuilding the servers list for 2,000 servers in 5 subscriptions after a
-// notification (one latency changed) must take under 10 ms.
+// The servers list with 2,000 servers in 5 subscriptions: what one
+// notification of the application state costs must stay under 10 ms.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "features/profiles/profile_repository.h"
 #include "features/servers/servers_model.h"
+#include "features/subscriptions/subscription_repository.h"
 #include "l10n/l10n.h"
+#include "state/app_state.h"
 #include "storage/kv_store.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-norv::ServersSnapshot snapshot()
+constexpr int kSubscriptions = 5;
+constexpr int kPerSubscription = 400;
+
+struct Library {
+    QList<norv::Subscription> subscriptions;
+    QList<QList<norv::Profile>> profiles;
+};
+
+Library library()
 {
-    norv::ServersSnapshot s;
-    s.now = QDateTime::currentDateTime();
-    for (int g = 0; g < 5; ++g) {
-        norv::ServersSnapshot::Group group;
-        group.subscription.id = u"s%1"_s.arg(g);
-        group.subscription.url = u"https://sub.example/"_s + group.subscription.id;
-        group.subscription.meta.title = u"Subscription %1"_s.arg(g);
-        group.subscription.meta.expiresAt = s.now.addDays(20);
-        group.subscription.meta.downloadBytes = 5'000'000'000;
-        group.subscription.meta.totalBytes = 100'000'000'000;
-        for (int i = 0; i < 400; ++i) {
+    Library library;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int g = 0; g < kSubscriptions; ++g) {
+        norv::Subscription subscription;
+        subscription.id = u"s%1"_s.arg(g);
+        subscription.url = u"https://sub.example/"_s + subscription.id;
+        subscription.meta.title = u"Subscription %1"_s.arg(g);
+        subscription.meta.expiresAt = now.addDays(20);
+        subscription.meta.downloadBytes = 5'000'000'000;
+        subscription.meta.totalBytes = 100'000'000'000;
+        QList<norv::Profile> profiles;
+        for (int i = 0; i < kPerSubscription; ++i) {
             norv::Profile p;
             p.id = u"s%1-p%2"_s.arg(g).arg(i);
             p.name = u"🇳🇱 Netherlands  %1"_s.arg(i);
             p.host = u"nl%1.edge.example.com"_s.arg(i);
             p.port = 443;
-            p.subscriptionId = group.subscription.id;
-            group.profiles.append(std::move(p));
-            s.latencies.insert(group.profiles.last().id, 40 + i % 300);
+            p.subscriptionId = subscription.id;
+            p.subscriptionUrl = subscription.url;
+            profiles.append(std::move(p));
         }
-        s.groups.append(std::move(group));
+        library.subscriptions.append(std::move(subscription));
+        library.profiles.append(std::move(profiles));
     }
-    s.selectedId = u"s0-p3"_s;
-    s.selectedSubscriptionId = u"s0"_s;
-    return s;
+    return library;
 }
 
-void BM_ServersModelAfterNotification(benchmark::State& state)
+// A private settings store for one benchmark run.
+class Store {
+public:
+    Store()
+    {
+        norv::KvStore::setInstance(norv::KvStore::open(m_dir.filePath(u"store.json"_s), {}));
+        norv::L10n::instance().setLanguage(u"en"_s);
+    }
+    ~Store() { norv::KvStore::setInstance(nullptr); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The rows alone: a snapshot whose one latency changed, diffed against the
+// rows on screen.
+void BM_ServersRowsAfterLatencyChange(benchmark::State& state)
 {
     int argc = 0;
     QCoreApplication app(argc, nullptr);
-    QTemporaryDir dir;
-    norv::KvStore::setInstance(norv::KvStore::open(dir.filePath(u"store.json"_s), {}));
-    norv::L10n::instance().setLanguage(u"en"_s);
+    Store store;
 
-    norv::ServersSnapshot s = snapshot();
+    const Library lib = library();
+    norv::ServersSnapshot s;
+    s.now = QDateTime::currentDateTime();
+    for (qsizetype g = 0; g < lib.subscriptions.size(); ++g) {
+        s.groups.append({lib.subscriptions[g], lib.profiles[g], false, {}, {}});
+        for (const norv::Profile& p : lib.profiles[g])
+            s.latencies.insert(p.id, 40 + int(s.latencies.size()) % 300);
+    }
+    s.selectedId = u"s0-p3"_s;
+    s.selectedSubscriptionId = u"s0"_s;
+
     norv::ServersModel model;
     model.update(s);
     int tick = 0;
@@ -59,7 +94,35 @@ void BM_ServersModelAfterNotification(benchmark::State& state)
         model.update(s);
         benchmark::DoNotOptimize(model.rowCount());
     }
-    norv::KvStore::setInstance(nullptr);
+}
+BENCHMARK(BM_ServersRowsAfterLatencyChange)->Unit(benchmark::kMillisecond);
+
+// The whole path the screen takes: the application state notifies, the
+// model reads the state again and updates its rows.
+void BM_ServersModelAfterNotification(benchmark::State& state)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    Store store;
+    {
+        const Library lib = library();
+        norv::SubscriptionRepository subscriptions(norv::KvStore::instance());
+        norv::ProfileRepository profiles(norv::KvStore::instance());
+        for (qsizetype g = 0; g < lib.subscriptions.size(); ++g) {
+            subscriptions.upsert(lib.subscriptions[g]);
+            profiles.replaceForSubscription(lib.subscriptions[g].id, lib.profiles[g]);
+        }
+        profiles.setActiveId(u"s0-p3"_s);
+    }
+    norv::AppState appState(norv::AppState::Options{});
+    norv::ServersModel model;
+    model.setAppState(&appState);
+    if (model.profileCount() != kSubscriptions * kPerSubscription)
+        state.SkipWithError("the state did not load the servers");
+    for (auto _ : state) {
+        Q_EMIT appState.changed();
+        benchmark::DoNotOptimize(model.rowCount());
+    }
 }
 BENCHMARK(BM_ServersModelAfterNotification)->Unit(benchmark::kMillisecond);
 
