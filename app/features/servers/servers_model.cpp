@@ -15,14 +15,41 @@ namespace {
 using Row = ServersModel::Row;
 using Kind = ServersModel::Kind;
 
-Row serverRow(const Profile& profile, bool selected, const ServersSnapshot& snapshot, Kind kind,
-              const AppLocalizations& s)
+using Look = ServersModel::ProfileLook;
+
+Look lookOf(const Profile& profile)
 {
+    return {profile.name,
+            profile.host,
+            profile.protocol,
+            u"p:"_s + profile.id,
+            displayNameFor(profile),
+            profileProtocolLabel(profile.protocol),
+            countryCodeFor(profile).value_or(QString())};
+}
+
+// The cached look while the profile's name, host and protocol stay the same.
+Look lookOf(const Profile& profile, ServersModel::Looks* looks)
+{
+    if (!looks)
+        return lookOf(profile);
+    auto found = looks->find(profile.id);
+    if (found == looks->end())
+        return *looks->insert(profile.id, lookOf(profile));
+    if (found->name != profile.name || found->host != profile.host || found->protocol != profile.protocol)
+        *found = lookOf(profile);
+    return *found;
+}
+
+Row serverRow(const Profile& profile, bool selected, const ServersSnapshot& snapshot, Kind kind,
+              const AppLocalizations& s, ServersModel::Looks* looks)
+{
+    const Look look = lookOf(profile, looks);
     Row row;
     row.kind = kind;
-    row.key = u"p:"_s + profile.id;
-    row.title = displayNameFor(profile);
-    row.subtitle = profileProtocolLabel(profile.protocol);
+    row.key = look.key;
+    row.title = look.title;
+    row.subtitle = look.protocolLabel;
     // Keys of a subscription live as long as the subscription; only a
     // standalone key shows an expiry of its own.
     const bool ownExpiry = !profile.subscriptionId || profile.subscriptionId->isEmpty();
@@ -33,7 +60,7 @@ Row serverRow(const Profile& profile, bool selected, const ServersSnapshot& snap
     }
     row.accent = selected;
     row.selected = selected;
-    row.code = countryCodeFor(profile).value_or(QString());
+    row.code = look.code;
     if (const auto latency = snapshot.latencies.constFind(profile.id); latency != snapshot.latencies.cend())
         row.latency = *latency;
     row.probing = snapshot.probing.contains(profile.id);
@@ -97,7 +124,7 @@ ServersSnapshot ServersSnapshot::of(const AppState& state, const AccountControll
 
 ServersModel::ServersModel(QObject* parent) : QAbstractListModel(parent) {}
 
-QList<Row> ServersModel::rowsFor(const ServersSnapshot& snapshot)
+QList<Row> ServersModel::rowsFor(const ServersSnapshot& snapshot, Looks* looks)
 {
     const AppLocalizations& s = L10n::instance().s();
     QList<Row> rows;
@@ -156,7 +183,7 @@ QList<Row> ServersModel::rowsFor(const ServersSnapshot& snapshot)
             }
             for (const Profile& profile : group.profiles) {
                 const bool selected = !autoHere && snapshot.selectedId == profile.id;
-                rows.append(serverRow(profile, selected, snapshot, Kind::ServerRow, s));
+                rows.append(serverRow(profile, selected, snapshot, Kind::ServerRow, s, looks));
             }
         }
         closeCard(rows, cardStart);
@@ -173,7 +200,7 @@ QList<Row> ServersModel::rowsFor(const ServersSnapshot& snapshot)
         for (const Profile& profile : snapshot.standalone) {
             // With automatic choice on, no standalone key is the one in use.
             const bool selected = !snapshot.autoSelect && snapshot.selectedId == profile.id;
-            rows.append(serverRow(profile, selected, snapshot, Kind::KeyRow, s));
+            rows.append(serverRow(profile, selected, snapshot, Kind::KeyRow, s, looks));
         }
         closeCard(rows, cardStart);
         Row footer;
@@ -278,7 +305,10 @@ void ServersModel::update(const ServersSnapshot& snapshot)
     int profiles = int(snapshot.standalone.size());
     for (const auto& group : snapshot.groups)
         profiles += int(group.profiles.size());
-    apply(rowsFor(snapshot));
+    // Looks of removed profiles go once they outnumber the ones in use.
+    if (m_looks.size() > 2 * qsizetype(profiles) + 64)
+        m_looks.clear();
+    apply(rowsFor(snapshot, &m_looks));
     if (profiles != m_profileCount) {
         m_profileCount = profiles;
         Q_EMIT countsChanged();

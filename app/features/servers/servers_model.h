@@ -120,9 +120,24 @@ public:
     void setAccount(AccountController* account);
     int profileCount() const { return m_profileCount; }
 
+    // What a row shows of a profile that changes only with the profile
+    // itself; kept between updates so that a notification does not redo the
+    // text work for thousands of servers.
+    struct ProfileLook {
+        QString name;
+        QString host;
+        ProfileProtocol protocol = ProfileProtocol::vless;
+        QString key;
+        QString title;
+        QString protocolLabel;
+        QString code;
+    };
+    using Looks = QHash<QString, ProfileLook>;
+
     const QList<Row>& rows() const { return m_rows; }
-    // The rows a snapshot gives, in screen order.
-    static QList<Row> rowsFor(const ServersSnapshot& snapshot);
+    // The rows a snapshot gives, in screen order; `looks` keeps the profiles'
+    // texts from one call to the next.
+    static QList<Row> rowsFor(const ServersSnapshot& snapshot, Looks* looks = nullptr);
     // Brings the rows to those of `snapshot`, announcing only what changed.
     void update(const ServersSnapshot& snapshot);
     // Reads the state and the account again.
@@ -139,6 +154,7 @@ private:
     QPointer<AppState> m_state;
     QPointer<AccountController> m_account;
     QList<Row> m_rows;
+    Looks m_looks;
     int m_profileCount = 0;
 };
 

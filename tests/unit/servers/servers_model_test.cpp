@@ -197,4 +197,23 @@ TEST_F(ServersModelTest, UpdatesTouchOnlyTheRowsThatChanged)
     EXPECT_EQ(reset.count(), 0);
 }
 
+TEST_F(ServersModelTest, ARefreshedProfileShowsItsNewNameHostAndProtocol)
+{
+    // The model keeps each profile's texts between updates; a subscription
+    // refresh that changes a server under the same id must still show.
+    ServersModel model;
+    model.update(snapshot());
+    ServersSnapshot s = snapshot();
+    norv::Profile& berlin = s.groups[0].profiles[0];
+    berlin.name = u"🇫🇷 Lyon"_s;
+    berlin.host = u"fr1.edge.test"_s;
+    berlin.protocol = norv::ProfileProtocol::trojan;
+    model.update(s);
+    EXPECT_EQ(model.rows(), ServersModel::rowsFor(s));
+    const auto& row = model.rows()[2];
+    EXPECT_EQ(row.title, u"Lyon"_s);
+    EXPECT_EQ(row.code, u"FR"_s);
+    EXPECT_EQ(row.subtitle, norv::profileProtocolLabel(norv::ProfileProtocol::trojan));
+}
+
 } // namespace
