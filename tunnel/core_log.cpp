@@ -69,7 +69,7 @@ std::optional<QString> LineSplitter::flush()
     return rest;
 }
 
-std::optional<QString> coreFailureText(const QStringList& lines)
+std::optional<QString> coreFailureText(const QStringList& lines, bool killed)
 {
     QStringList errors;
     QStringList written;
@@ -82,7 +82,7 @@ std::optional<QString> coreFailureText(const QStringList& lines)
     }
     if (!errors.isEmpty())
         return lastLinesOf(errors);
-    if (!written.isEmpty())
+    if (!written.isEmpty() && !killed)
         return lastLinesOf(written);
     return std::nullopt;
 }

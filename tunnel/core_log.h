@@ -44,7 +44,8 @@ private:
 // What to tell the user when the core stopped by itself, from the lines it
 // wrote during its run: its last "[Error]" lines, or else its last lines
 // (a start failure is printed without a level), without their timestamps.
-// None when it wrote nothing.
-std::optional<QString> coreFailureText(const QStringList& lines);
+// None when it wrote nothing. A core `killed` by a signal said nothing about
+// it: only its error lines count then, its other lines are from before.
+std::optional<QString> coreFailureText(const QStringList& lines, bool killed = false);
 
 } // namespace norv::tunnel

@@ -43,6 +43,7 @@ QCoro::Task<void> CoreProcess::start(QString program, QString configFile, std::o
     m_process = process;
     m_stopping = false;
     m_exitNote.clear();
+    m_crashed = false;
     m_runMark = m_log.mark();
     m_output = {};
     m_errorLog = {};
@@ -89,7 +90,7 @@ QCoro::Task<void> CoreProcess::stop(std::chrono::milliseconds grace)
 
 QString CoreProcess::failureText() const
 {
-    if (const auto text = coreFailureText(m_log.linesSince(m_runMark)))
+    if (const auto text = coreFailureText(m_log.linesSince(m_runMark), m_crashed))
         return *text;
     return m_exitNote.isEmpty() ? QStringLiteral("The proxy core stopped") : m_exitNote;
 }
@@ -131,7 +132,8 @@ void CoreProcess::onFinished(int exitCode, QProcess::ExitStatus status)
     for (LineSplitter* splitter : {&m_output, &m_errorLog})
         if (const auto rest = splitter->flush())
             m_log.append(*rest);
-    m_exitNote = status == QProcess::CrashExit
+    m_crashed = status == QProcess::CrashExit;
+    m_exitNote = m_crashed
         ? QStringLiteral("The proxy core crashed")
         : QStringLiteral("The proxy core stopped with exit code %1").arg(exitCode);
     if (!m_stopping)

@@ -45,6 +45,7 @@ private:
     CoreLog& m_log;
     QPointer<QProcess> m_process;
     bool m_stopping = false;
+    bool m_crashed = false;
     quint64 m_runMark = 0;
     QString m_exitNote;
     LineSplitter m_output;

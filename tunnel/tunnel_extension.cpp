@@ -55,6 +55,8 @@ TunnelExtension::TunnelExtension(ExtensionSettings settings, QObject* parent)
     connect(&m_core, &CoreProcess::exitedUnexpectedly, this, &TunnelExtension::onCoreExited);
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(m_settings.idleLimit);
+    m_socketTimer.setInterval(m_settings.socketCheck);
+    connect(&m_socketTimer, &QTimer::timeout, this, &TunnelExtension::keepSocket);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
         if (m_status == wire::disconnected && !m_queueRunning)
             finish();
@@ -73,6 +75,14 @@ TunnelExtension::~TunnelExtension()
 void TunnelExtension::listen()
 {
     const QString path = socketPath(m_settings.identifier);
+    listenOn(path);
+    m_idleTimer.start();
+    m_socketTimer.start();
+    qCInfo(lcExtension) << "listening on" << path;
+}
+
+void TunnelExtension::listenOn(const QString& path)
+{
     try {
         ensurePrivateDirectory(runtimeDirectory());
     } catch (const FileError& error) {
@@ -84,8 +94,27 @@ void TunnelExtension::listen()
     if (!m_server.listen(path))
         throw std::runtime_error(QStringLiteral("Cannot listen on %1: %2").arg(path, m_server.errorString()).toStdString());
     ::chmod(QFile::encodeName(path).constData(), 0600);
-    m_idleTimer.start();
-    qCInfo(lcExtension) << "listening on" << path;
+    struct stat info {};
+    m_socketInode = ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+void TunnelExtension::keepSocket()
+{
+    if (m_finishing)
+        return;
+    const QString path = socketPath(m_settings.identifier);
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode)
+        && info.st_ino == m_socketInode)
+        return;
+    qCWarning(lcExtension) << "the control socket was removed or replaced; listening again";
+    // Connections already made are kept; only the listener is replaced.
+    m_server.close();
+    try {
+        listenOn(path);
+    } catch (const std::exception& error) {
+        qCWarning(lcExtension) << "cannot listen again:" << error.what();
+    }
 }
 
 void TunnelExtension::shutdown()
@@ -422,6 +451,7 @@ void TunnelExtension::finish()
         return;
     m_finishing = true;
     m_idleTimer.stop();
+    m_socketTimer.stop();
     m_server.close();
     QFile::remove(socketPath(m_settings.identifier));
     // The configuration holds server credentials; it lives only while used.

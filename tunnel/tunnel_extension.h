@@ -31,6 +31,8 @@ struct ExtensionSettings {
     // How long a started core has to open its metrics listener.
     std::chrono::milliseconds answerLimit = std::chrono::seconds(20);
     std::chrono::milliseconds stopGrace = std::chrono::seconds(5);
+    // How often to check that the control socket is still in place.
+    std::chrono::milliseconds socketCheck = std::chrono::seconds(1);
 };
 
 // The tunnel extension: serves the control socket, runs the core, reports
@@ -58,6 +60,10 @@ private:
     using Json = nlohmann::ordered_json;
     using Operation = std::function<QCoro::Task<void>()>;
 
+    void listenOn(const QString& path);
+    // Listens again when the socket file was removed or replaced, so that an
+    // app started later still finds the running tunnel.
+    void keepSocket();
     void acceptConnections();
     void handleRequest(ControlConnection* connection, const Json& request);
     void handleProviderMessage(QPointer<ControlConnection> connection, qint64 id, const QByteArray& message);
@@ -102,6 +108,8 @@ private:
     std::deque<Operation> m_queue;
     bool m_queueRunning = false;
     QTimer m_idleTimer;
+    QTimer m_socketTimer;
+    quint64 m_socketInode = 0;
 };
 
 } // namespace norv::tunnel

@@ -38,6 +38,8 @@ public:
     // Waits until the process is gone (zombies count as gone).
     static bool waitForExit(qint64 pid, int milliseconds = 10000);
     static bool isRunning(qint64 pid);
+    // The running processes whose parent is `pid`.
+    static QList<qint64> childrenOf(qint64 pid);
 
 private:
     QTemporaryDir m_directory;

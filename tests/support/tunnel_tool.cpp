@@ -3,11 +3,16 @@
 //   tunnel_tool save <description> <provider id>   saves a new configuration, prints its id
 //   tunnel_tool list                               prints the saved configurations with their status
 //   tunnel_tool hello <socket path>                greets an extension, prints its answer or "refused"
+//   tunnel_tool start <core config file>           starts the first saved configuration, prints the
+//                                                  extension's id once connected, then runs until killed
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocalSocket>
 #include <QTimer>
+
+#include <QCoro/QCoroTimer>
 
 #include "control_frame.h"
 #include "dispatcher.h"
@@ -55,6 +60,27 @@ QCoro::Task<int> list()
     co_return 0;
 }
 
+QCoro::Task<int> start(QString configFile)
+{
+    QFile file(configFile);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return 1;
+    const Json options = {{"configJson", file.readAll().toStdString()}};
+    const auto managers = co_await TunnelManager::loadAllFromPreferences();
+    if (managers.empty())
+        co_return 1;
+    TunnelSession* session = managers[0]->connection();
+    co_await session->startTunnel(options);
+    for (int i = 0; i < 400 && session->status() != VpnStatus::connected; ++i)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    if (session->status() != VpnStatus::connected)
+        co_return 1;
+    print(session->extensionPid());
+    // Stays attached, like an app that is still open, until it is killed.
+    for (;;)
+        co_await QCoro::sleepFor(std::chrono::seconds(60));
+}
+
 int hello(const QString& path)
 {
     QLocalSocket socket;
@@ -84,6 +110,8 @@ QCoro::Task<void> run(QStringList arguments)
             code = co_await save(arguments[1], arguments[2]);
         else if (arguments.value(0) == QLatin1String("list"))
             code = co_await list();
+        else if (arguments.value(0) == QLatin1String("start") && arguments.size() == 2)
+            code = co_await start(arguments[1]);
         else if (arguments.value(0) == QLatin1String("hello") && arguments.size() == 2)
             code = hello(arguments[1]);
     } catch (const TunnelError& error) {

@@ -1,5 +1,7 @@
 // The VPN service as the app uses it, over the real plug-in, norv-tunnel and
 // the fake core: a whole connection, then a restarted app taking it over.
+#include <csignal>
+
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@ using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 using norv::VpnConnectionStatus;
 using testsupport::runTask;
+using testsupport::TunnelTestEnvironment;
 using testsupport::VpnStack;
 
 namespace {
@@ -109,4 +112,45 @@ TEST(VpnServiceStack, ConnectsMeasuresSwitchesStopsAndIsTakenOverByARestartedApp
     runTask(stack.service().stopVpn(), 20s);
     ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::stopped)) << describe(stack);
     EXPECT_TRUE(stack.environment.waitForExit(extension));
+}
+
+TEST(VpnServiceStack, AKilledCoreOrExtensionLeavesTheUserDisconnectedWithAnErrorAndNothingRunning)
+{
+    const struct {
+        const char* name;
+        bool killCore; // else the extension
+        QString error;
+    } cases[] = {
+        {"the core killed", true, u"The proxy core crashed"_s},
+        {"the extension killed", false, u"The tunnel extension stopped unexpectedly"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VpnStack stack;
+        runTask(stack.service().startSession(VpnStack::session(2)), 40s);
+        ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::started)) << describe(stack);
+        const qint64 extension = stack.extensionPid();
+        ASSERT_GT(extension, 0);
+        stack.environment.track(extension);
+        const QList<qint64> cores = TunnelTestEnvironment::childrenOf(extension);
+        ASSERT_EQ(cores.size(), 1) << "the extension runs one core";
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(c.killCore ? cores[0] : extension), SIGKILL), 0);
+        ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::stopped)) << describe(stack);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !stack.errors.isEmpty(); })) << describe(stack);
+        EXPECT_TRUE(stack.errors.last().contains(c.error)) << describe(stack);
+        EXPECT_FALSE(stack.service().current());
+        EXPECT_TRUE(stack.service().runningTags().isEmpty());
+        EXPECT_TRUE(TunnelTestEnvironment::waitForExit(extension)) << "the extension outlived its core";
+        EXPECT_TRUE(TunnelTestEnvironment::waitForExit(cores[0])) << "the core outlived its extension";
+
+        // Nothing is left in the way of the next connection.
+        stack.errors.clear();
+        runTask(stack.service().startSession(VpnStack::session(2)), 40s);
+        ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::started)) << describe(stack);
+        EXPECT_NE(stack.extensionPid(), extension);
+        runTask(stack.service().stopVpn(), 20s);
+        ASSERT_TRUE(stack.waitForStatus(VpnConnectionStatus::stopped)) << describe(stack);
+        EXPECT_TRUE(stack.errors.isEmpty()) << describe(stack);
+    }
 }

@@ -45,6 +45,7 @@ TEST(CoreFailureText, PrefersTheLastErrorLines)
         const char* name;
         QStringList lines;
         std::optional<QString> expected;
+        bool killed = false;
     } cases[] = {
         {"error lines win, without their time",
          {QStringLiteral("[Warning] started"), QStringLiteral("2026/01/02 15:04:05.123456 [Error] one"),
@@ -58,7 +59,12 @@ TEST(CoreFailureText, PrefersTheLastErrorLines)
          {QStringLiteral("Xray 25.1"), QStringLiteral(""), QStringLiteral("Failed to start: main: bad config")},
          QStringLiteral("Xray 25.1\nFailed to start: main: bad config")},
         {"nothing written", {QStringLiteral("  ")}, std::nullopt},
+        {"a killed core's start lines are not the reason",
+         {QStringLiteral("Xray 25.1"), QStringLiteral("[Warning] core: Xray 25.1 started")}, std::nullopt, true},
+        {"a killed core's error lines still are",
+         {QStringLiteral("[Warning] started"), QStringLiteral("[Error] out of memory")},
+         QStringLiteral("[Error] out of memory"), true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(coreFailureText(c.lines), c.expected) << c.name;
+        EXPECT_EQ(coreFailureText(c.lines, c.killed), c.expected) << c.name;
 }

@@ -88,6 +88,21 @@ protected:
         });
     }
 
+    // Drops this manager and loads the saved one afresh, as a restarted app
+    // does; false unless exactly one was saved.
+    bool reopen()
+    {
+        session = nullptr;
+        manager.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto managers = testsupport::runTask(TunnelManager::loadAllFromPreferences(TunnelPreferences::standard(), locator()));
+        if (managers.size() != 1)
+            return false;
+        manager = managers[0];
+        watch(manager->connection());
+        return true;
+    }
+
     static Json options(const Json& configuration) { return {{"configJson", configuration.dump()}}; }
 
     static Json configuration(int servers = 1)
@@ -271,20 +286,60 @@ TEST_F(TunnelSessionTest, ARestartedAppAttachesToTheRunningTunnel)
 
     // So does a fresh manager here, once the old objects are gone.
     const QString id = manager->configurationId();
-    session = nullptr;
-    manager.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    auto managers = testsupport::runTask(TunnelManager::loadAllFromPreferences(TunnelPreferences::standard(), locator()));
-    ASSERT_EQ(managers.size(), 1u);
-    manager = managers[0];
+    ASSERT_TRUE(reopen());
     EXPECT_EQ(manager->configurationId(), id);
-    watch(manager->connection());
     EXPECT_EQ(session->status(), VpnStatus::connected);
     EXPECT_EQ(session->connectedDate(), connectedAt);
 
     // And controls it.
     session->stopTunnel();
     EXPECT_TRUE(waitForStatus(VpnStatus::disconnected));
+}
+
+TEST_F(TunnelSessionTest, ARemovedControlSocketIsPutBackForTheNextApp)
+{
+    const qint64 pid = connect();
+    const QString socket = norv::tunnel::socketPath(kIdentifier);
+    ASSERT_TRUE(QFile::remove(socket));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(socket); }, 10s)) << "nobody could reach the tunnel";
+    // The mode is set right after the socket appears.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return testsupport::fileMode(socket) == 0600; }, 2s))
+        << testsupport::fileMode(socket);
+    EXPECT_EQ(session->status(), VpnStatus::connected) << "the app already attached stays attached";
+
+    // A restarted app finds the tunnel and controls it.
+    ASSERT_TRUE(reopen());
+    EXPECT_EQ(session->status(), VpnStatus::connected);
+    EXPECT_EQ(session->extensionPid(), pid);
+    session->stopTunnel();
+    EXPECT_TRUE(waitForStatus(VpnStatus::disconnected));
+    EXPECT_TRUE(TunnelTestEnvironment::waitForExit(pid));
+}
+
+TEST_F(TunnelSessionTest, AnAppKilledWhileConnectedLeavesTheTunnelToBeAdopted)
+{
+    const QString coreFile = environment.root() + QStringLiteral("/core.json");
+    QFile file(coreFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(configuration().dump()));
+    file.close();
+    QProcess app;
+    app.start(TunnelTestEnvironment::toolExecutable(), {QStringLiteral("start"), coreFile});
+    ASSERT_TRUE(app.waitForReadyRead(30000)) << app.readAllStandardError().toStdString();
+    const qint64 pid = app.readAllStandardOutput().trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    environment.track(pid);
+    app.kill();
+    ASSERT_TRUE(app.waitForFinished(5000));
+
+    testsupport::runTask(manager->loadFromPreferences());
+    EXPECT_EQ(session->status(), VpnStatus::connected);
+    EXPECT_EQ(session->extensionPid(), pid);
+    EXPECT_FALSE(send("log").isEmpty());
+    EXPECT_TRUE(testsupport::runTask(readCounters()).has_value()) << "the core went with the app";
+    session->stopTunnel();
+    EXPECT_TRUE(waitForStatus(VpnStatus::disconnected));
+    EXPECT_TRUE(TunnelTestEnvironment::waitForExit(pid));
 }
 
 TEST_F(TunnelSessionTest, StartWhileRunningIsRefusedAndASecondExtensionExits)
