@@ -7,6 +7,7 @@
 #include "dispatcher.h"
 #include "engine.h"
 #include "main.h"
+#include "ui_automation.h"
 
 int main(int argc, char* argv[])
 {
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     toolkit::Engine engine(&links);
     CorelinkPlugin::registerWith(engine.registry().registrarFor(QStringLiteral("CorelinkPlugin")));
 
+    norv::UiAutomation::startIfRequested();
     toolkit::detach(norv::appMain(engine));
     return QGuiApplication::exec();
 }

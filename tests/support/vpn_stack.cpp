@@ -47,8 +47,12 @@ VpnStack::~VpnStack()
     m_service.reset();
     m_plugin.reset();
     norv::Corelink::useMessenger(nullptr);
-    // A tunnel the test left running ends here, through the layer, so that
-    // this works whatever state the app objects were left in.
+    stopTunnelsLeftRunning(environment);
+}
+
+void stopTunnelsLeftRunning(TunnelTestEnvironment& environment)
+{
+    // Through the layer, so that this works whatever state the app was left in.
     try {
         const auto managers = runTask(
             corelink::TunnelManager::loadAllFromPreferences(corelink::TunnelPreferences::standard(), locator()));
@@ -133,11 +137,21 @@ bool VpnStack::waitForStatus(norv::VpnConnectionStatus status, std::chrono::mill
 
 QString VpnStack::coreConfiguration() const
 {
+    return runningCoreConfiguration();
+}
+
+QString runningCoreConfiguration()
+{
     QFile file(norv::tunnel::coreConfigPath(kIdentifier));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 qint64 VpnStack::extensionPid() const
+{
+    return runningExtensionPid();
+}
+
+qint64 runningExtensionPid()
 {
     try {
         const auto managers = runTask(

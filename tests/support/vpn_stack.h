@@ -74,4 +74,12 @@ private:
     std::unique_ptr<norv::VpnService> m_service;
 };
 
+// Stops every tunnel in the preferences of the current environment and waits
+// for its extension to end.
+void stopTunnelsLeftRunning(TunnelTestEnvironment& environment);
+// The id of the extension a tunnel in those preferences runs, or 0.
+qint64 runningExtensionPid();
+// The configuration the running core was last given, or an empty text.
+QString runningCoreConfiguration();
+
 } // namespace testsupport

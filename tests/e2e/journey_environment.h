@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+
+#include "app_driver.h"
+#include "local_http_server.h"
+#include "scripted_http_server.h"
+#include "tunnel_test_environment.h"
+
+namespace testsupport {
+
+// One server of a test subscription: a name and a loopback address with a
+// listener on it, so that direct latency probes get an answer.
+struct TestServer {
+    QString name;
+    QString address; // 127.0.0.N: the fake core tells servers apart by address
+    quint16 port = 0;
+    QString link() const;
+};
+
+// Everything a journey runs in: private XDG directories, norv-tunnel pointed
+// at the fake core, a loopback subscription server, a check URL answering 204
+// and the account and update hosts on a loopback server that knows nothing.
+// The app is started as a user would; whatever tunnel is left running is
+// stopped when the environment goes, and its directories are removed.
+class JourneyEnvironment {
+public:
+    JourneyEnvironment();
+    ~JourneyEnvironment();
+
+    TunnelTestEnvironment tunnel;
+    ScriptedHttpServer subscriptions;
+
+    // Starts (or starts again) the app over the same directories.
+    std::unique_ptr<AppDriver> startApp();
+
+    // A server listening on 127.0.0.<host> at a free port.
+    TestServer addServer(const QString& name, int host);
+    // The subscription body the server gives for these servers: the links, Base64-encoded.
+    static QByteArray body(const std::vector<TestServer>& servers);
+    // Serves `servers` at /sub/<token> with a title and quota headers.
+    void serveSubscription(const QString& title, const std::vector<TestServer>& servers);
+    QString subscriptionUrl() const;
+
+    // Servers at these addresses stop answering through the core.
+    void setDeadAddresses(const QStringList& addresses);
+    // The store file of the app.
+    QString storeFile() const;
+
+private:
+    QProcessEnvironment appEnvironment() const;
+
+    LocalHttpServer m_check{204};
+    LocalHttpServer m_elsewhere{404};
+    std::vector<std::unique_ptr<QTcpServer>> m_listeners;
+};
+
+} // namespace testsupport
