@@ -51,7 +51,8 @@ public:
     static norv::VpnSession session(int count, std::optional<QString> selectedId = std::nullopt);
     // The address of server `index` (1-based), as the fake core sees it.
     static QString serverAddress(int index);
-    // Servers at these addresses stop answering (read by the core per request).
+    // Servers at these addresses ("address" or "address:port") stop
+    // answering (read by the core per request).
     void setDeadAddresses(const QStringList& addresses);
 
     // Waits for `status` as the last status heard.

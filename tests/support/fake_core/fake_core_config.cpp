@@ -23,18 +23,18 @@ QString text(const Json& object, const char* key)
     return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
 }
 
-std::optional<QString> serverAddress(const Json& settings)
+// The object that names the server: the first of "vnext" or "servers", or
+// the settings themselves.
+const Json* serverEntry(const Json& settings)
 {
     if (!settings.is_object())
-        return std::nullopt;
+        return nullptr;
     for (const char* list : {"vnext", "servers"}) {
         const auto found = settings.find(list);
         if (found != settings.end() && found->is_array() && !found->empty())
-            return text(found->front(), "address");
+            return &found->front();
     }
-    if (settings.contains("address"))
-        return text(settings, "address");
-    return std::nullopt;
+    return settings.contains("address") ? &settings : nullptr;
 }
 
 QStringList textList(const Json& value)
@@ -69,8 +69,11 @@ FakeCoreConfig FakeCoreConfig::parse(const QByteArray& content)
         if (!kOutboundProtocols.contains(entry.protocol))
             throw std::runtime_error("infra/conf: failed to load outbound config: unknown protocol: "
                                      + entry.protocol.toStdString());
-        if (outbound.contains("settings"))
-            entry.serverAddress = serverAddress(outbound["settings"]);
+        if (const Json* server = outbound.contains("settings") ? serverEntry(outbound["settings"]) : nullptr) {
+            entry.serverAddress = text(*server, "address");
+            if (const auto port = server->find("port"); port != server->end() && port->is_number_integer())
+                entry.serverPort = port->get<int>();
+        }
         config.outbounds.push_back(entry);
     }
     const Json routing = document.value("routing", Json::object());
@@ -119,7 +122,12 @@ bool isAlive(const FakeCoreConfig::Outbound& outbound, const QSet<QString>& dead
 {
     if (outbound.protocol == QLatin1String("blackhole"))
         return false;
-    return !outbound.serverAddress || !deadAddresses.contains(*outbound.serverAddress);
+    if (!outbound.serverAddress)
+        return true;
+    if (deadAddresses.contains(*outbound.serverAddress))
+        return false;
+    return !outbound.serverPort
+        || !deadAddresses.contains(*outbound.serverAddress + QLatin1Char(':') + QString::number(*outbound.serverPort));
 }
 
 QSet<QString> deadAddresses()

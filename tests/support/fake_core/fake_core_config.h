@@ -19,8 +19,9 @@ struct FakeCoreConfig {
     struct Outbound {
         QString tag;
         QString protocol;
-        // The server's address, for protocols that have one.
+        // The server's address and port, for protocols that have them.
         std::optional<QString> serverAddress;
+        std::optional<int> serverPort;
     };
     struct Rule {
         QStringList inboundTags;
@@ -45,8 +46,8 @@ struct FakeCoreConfig {
     std::vector<Outbound> routeFor(const QString& inboundTag) const;
 };
 
-// Whether traffic through `outbound` reaches anything, given the server
-// addresses that are down.
+// Whether traffic through `outbound` reaches anything, given the servers
+// that are down: "address" for every port of a host, or "address:port".
 bool isAlive(const FakeCoreConfig::Outbound& outbound, const QSet<QString>& deadAddresses);
 
 // $NORV_FAKE_CORE_DEAD (comma-separated) and the lines of the file named by

@@ -1,7 +1,7 @@
 // fake_core: a stand-in for the Xray core in tests. Same command line
 // (`run -c <file>`), same configuration file. It serves the metrics listener
 // and the HTTP proxy inbounds, and is steered by environment variables:
-//   NORV_FAKE_CORE_DEAD           server addresses that are down (comma-separated)
+//   NORV_FAKE_CORE_DEAD           servers that are down, "address" or "address:port" (comma-separated)
 //   NORV_FAKE_CORE_DEAD_FILE      a file of such addresses, one a line, read per request
 //   NORV_FAKE_CORE_RATE           "uplink,downlink" bytes per second of the counters
 //   NORV_FAKE_CORE_FAIL_AFTER_MS  exit with an error after that many milliseconds
