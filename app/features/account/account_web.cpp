@@ -36,10 +36,11 @@ AccountWeb* AccountWeb::create(QQmlEngine*, QJSEngine*)
 namespace {
 
 // The shortcuts throw before their task exists when no scope is found.
-void start(QCoro::Task<void> (*shortcut)(const QObject*), QQuickItem* context)
+template <typename Shortcut>
+void start(Shortcut shortcut)
 {
     try {
-        toolkit::detach(shortcut(context));
+        toolkit::detach(shortcut());
     } catch (...) {
         toolkit::reportUncaughtError(std::current_exception());
     }
@@ -49,12 +50,25 @@ void start(QCoro::Task<void> (*shortcut)(const QObject*), QQuickItem* context)
 
 void AccountWeb::buyKey(QQuickItem* context)
 {
-    start(&norv::buyKey, context);
+    start([context] { return norv::buyKey(context); });
 }
 
 void AccountWeb::openAccount(QQuickItem* context)
 {
-    start(&norv::openAccount, context);
+    start([context] { return norv::openAccount(context); });
+}
+
+void AccountWeb::renewSubscription(QQuickItem* context, const QVariant& subscriptionId)
+{
+    // Only the id matters to the renewal page; the path is worked out before
+    // the task is returned, so the local record may go at once.
+    const QString id = subscriptionId.isNull() ? QString() : subscriptionId.toString();
+    std::optional<Subscription> subscription;
+    if (!id.isEmpty()) {
+        subscription.emplace();
+        subscription->id = id;
+    }
+    start([&] { return norv::renewSubscription(context, subscription ? &*subscription : nullptr); });
 }
 
 } // namespace norv

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QQuickItem>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -38,6 +39,9 @@ public:
 
     Q_INVOKABLE void buyKey(QQuickItem* context);
     Q_INVOKABLE void openAccount(QQuickItem* context);
+    // `subscriptionId`: the subscription whose key to renew; an empty text,
+    // null or undefined when there is none (the key list opens).
+    Q_INVOKABLE void renewSubscription(QQuickItem* context, const QVariant& subscriptionId = {});
 
 private:
     using QObject::QObject;

@@ -1,3 +1,5 @@
+#include <QJSEngine>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QCoro/QCoroTimer>
@@ -193,6 +195,22 @@ protected:
     QStringList erased;
     bool keyringFails = false;
     QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(12, 0));
+
+    // An item two levels below a scope holding the controller, signed in with
+    // key 42 for subscription A; tickets fail, so console pages open plain.
+    struct ScreenTree {
+        explicit ScreenTree(AccountControllerTest& test)
+        {
+            test.signIn();
+            test.syncWith({{42, 'A', true}});
+            test.ticketReply = Reply{500};
+            scope.setController(test.account.get());
+            item.setParentItem(&page); // no object parent: found through the item tree
+        }
+        norv::AccountScope scope;
+        QQuickItem page{&scope};
+        QQuickItem item;
+    };
 };
 
 } // namespace
@@ -442,14 +460,9 @@ TEST_F(AccountControllerTest, AskingTheBrowserTwiceAtMost)
 
 TEST_F(AccountControllerTest, ScreensFindTheControllerThroughTheScope)
 {
-    signIn();
-    syncWith({{42, 'A', true}});
-    ticketReply = Reply{500};
-    norv::AccountScope scope;
-    scope.setController(account.get());
-    QQuickItem page(&scope);
-    QQuickItem button;
-    button.setParentItem(&page); // no object parent: found through the item tree
+    ScreenTree tree(*this);
+    QQuickItem& page = tree.page;
+    QQuickItem& button = tree.item;
 
     runTask(norv::buyKey(&button));
     runTask(norv::openAccount(&page));
@@ -461,7 +474,7 @@ TEST_F(AccountControllerTest, ScreensFindTheControllerThroughTheScope)
                                     u"https://console.test/keys?renew=42"_s, u"https://console.test/keys"_s));
 
     // Screens below follow the controller's notifications.
-    QSignalSpy changed(&scope, &norv::AccountScope::changed);
+    QSignalSpy changed(&tree.scope, &norv::AccountScope::changed);
     runTask(account->sync(true));
     EXPECT_GE(changed.count(), 2);
 
@@ -471,6 +484,38 @@ TEST_F(AccountControllerTest, ScreensFindTheControllerThroughTheScope)
         FAIL() << "expected no scope";
     } catch (const std::logic_error& e) {
         EXPECT_STREQ(e.what(), "AccountScope not found in widget tree.");
+    }
+}
+
+TEST_F(AccountControllerTest, ScreensRenewFromQmlWithOrWithoutASubscription)
+{
+    ScreenTree tree(*this);
+    QQuickItem& line = tree.item;
+    QQmlEngine::setObjectOwnership(&line, QQmlEngine::CppOwnership);
+
+    // Called the way QML calls it, so that JavaScript's empty values arrive as they would.
+    QJSEngine engine;
+    QJSValue renew = engine.newQObject(norv::AccountWeb::create(nullptr, &engine)).property(u"renewSubscription"_s);
+    const QJSValue context = engine.newQObject(&line);
+    const struct {
+        const char* name;
+        QJSValueList arguments;
+        QString opened;
+    } cases[] = {
+        {"known key", {context, QJSValue(id('A'))}, u"https://console.test/keys?renew=42"_s},
+        {"unknown key", {context, QJSValue(id('Z'))}, u"https://console.test/keys"_s},
+        {"empty id", {context, QJSValue(QString())}, u"https://console.test/keys"_s},
+        {"null", {context, QJSValue(QJSValue::NullValue)}, u"https://console.test/keys"_s},
+        {"undefined", {context, QJSValue(QJSValue::UndefinedValue)}, u"https://console.test/keys"_s},
+        {"left out", {context}, u"https://console.test/keys"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        const QJSValue result = renew.call(c.arguments);
+        ASSERT_FALSE(result.isError()) << result.toString().toStdString();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.empty(); }));
+        EXPECT_THAT(opened, ElementsAre(c.opened));
     }
 }
 
