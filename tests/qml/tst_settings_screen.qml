@@ -43,6 +43,29 @@ Item {
             screen.showAccount = false;
         }
 
+        function test_routingRowShowsTheModeAfterAChange() {
+            NorvTest.reset();
+            let opened = null;
+            screen.openPage = (component, properties) => { opened = component.createObject(screen.parent, properties); };
+            const value = () => findChild(screen, "routingRow").trailing.text;
+            compare(value(), "From subscription");
+
+            // Changed on the routing page the row opens.
+            findChild(screen, "routingRow").activate();
+            verify(opened !== null);
+            findChild(opened, "routingMode_ruDirect").activate();
+            tryCompare(NorvTest.appState, "routingMode", "ruDirect", 2000);
+            compare(value(), "Russian sites direct");
+            opened.destroy();
+
+            // Changed elsewhere, and in the other language.
+            NorvTest.appState.setRoutingAsync({ "mode": "subscription" });
+            tryVerify(() => value() === "From subscription", 2000);
+            L10n.setLanguage("ru");
+            compare(value(), "Как в подписке");
+            screen.openPage = null;
+        }
+
         function test_versionRowIgnoresTapsWhileCheckingAndNotifies_data() {
             return [
                 { tag: "failed", outcome: "failed", notice: "Couldn't check for updates – no connection to the server" },
