@@ -25,7 +25,8 @@ void initialiseToolkit(toolkit::Engine& engine)
     QCoreApplication::setApplicationName(QStringLiteral("norv-vpn"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Norv VPN"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("norv-vpn"));
+    // The desktop entry is com.norvvpn.NorvVPN.desktop: Wayland matches the window to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.norvvpn.NorvVPN"));
     engine.qml().addImportPath(QStringLiteral("qrc:/"));
     // Our controls theme themselves; stock ones get the plain style.
     QQuickStyle::setStyle(QStringLiteral("Basic"));

@@ -1,6 +1,7 @@
 // The host executable: the application object, the engine, the plug-ins,
 // then the application's own start-up.
 #include <QGuiApplication>
+#include <QWindow>
 
 #include "app_links.h"
 #include "corelink_plugin.h"
@@ -17,6 +18,17 @@ int main(int argc, char* argv[])
     toolkit::AppLinks links(QCoreApplication::arguments());
     if (links.forwardToRunningInstance())
         return 0;
+    // A later launch (from the launcher or a link) comes for this window.
+    const auto raiseWindows = [] {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (!window->isVisible())
+                continue;
+            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+            window->raise();
+            window->requestActivate();
+        }
+    };
+    QObject::connect(&links, &toolkit::AppLinks::activationRequested, &application, raiseWindows);
 
     // What the tunnel plug-in reads about its host; the extension's
     // identifier follows from the host's ("….tunnel").

@@ -2,14 +2,21 @@
 
 #include <QDir>
 #include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QStandardPaths>
+
+#include <utility>
 
 #include <unistd.h>
 
 namespace toolkit {
 namespace {
+Q_LOGGING_CATEGORY(lcLinks, "norv.toolkit.links")
 constexpr int kConnectWaitMs = 500;
 constexpr qsizetype kMaxLinkBytes = 64 * 1024;
+// Links kept while the application is still starting; more are dropped.
+constexpr qsizetype kMaxPendingLinks = 16;
 } // namespace
 
 AppLinks::AppLinks(const QStringList& arguments, QString socketPath, QObject* parent)
@@ -77,9 +84,30 @@ void AppLinks::readLaunch(QLocalSocket* socket)
     const QByteArray line = socket->readLine(kMaxLinkBytes).trimmed();
     socket->disconnectFromServer();
     const QUrl link = QUrl::fromEncoded(line, QUrl::StrictMode);
-    if (line.isEmpty() || !link.isValid() || link.scheme().isEmpty())
-        Q_EMIT activationRequested();
-    else
+    Q_EMIT activationRequested();
+    if (line.isEmpty() || !link.isValid() || link.scheme().isEmpty()) {
+        qCDebug(lcLinks, "a later launch asked for the window");
+        return;
+    }
+    // Only the scheme: the rest of a link may carry a key.
+    qCDebug(lcLinks, "a later launch handed over a %s link", qPrintable(link.scheme()));
+    if (isSignalConnected(QMetaMethod::fromSignal(&AppLinks::linkReceived)))
+        Q_EMIT linkReceived(link);
+    else if (m_pending.size() < kMaxPendingLinks)
+        m_pending.append(link); // the desktop may open a link while this instance is still starting
+}
+
+void AppLinks::connectNotify(const QMetaMethod& signal)
+{
+    // Queued: the connection is not in place until connect() returns.
+    if (signal == QMetaMethod::fromSignal(&AppLinks::linkReceived) && !m_pending.isEmpty())
+        QMetaObject::invokeMethod(this, &AppLinks::deliverPending, Qt::QueuedConnection);
+}
+
+void AppLinks::deliverPending()
+{
+    const QList<QUrl> links = std::exchange(m_pending, {});
+    for (const QUrl& link : links)
         Q_EMIT linkReceived(link);
 }
 

@@ -30,17 +30,25 @@ public:
     static QString defaultSocketPath();
 
 Q_SIGNALS:
+    // Links that arrive before anyone listens are kept (a few) and delivered
+    // to the first listener.
     void linkReceived(const QUrl& link);
-    // A later launch without a link: bring the window forward.
+    // Any later launch, before its link if it has one: bring the window
+    // forward.
     void activationRequested();
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     void serve();
     void readLaunch(class QLocalSocket* socket);
+    void deliverPending();
 
     QString m_socketPath;
     std::optional<QUrl> m_initial;
     QLocalServer m_server;
+    QList<QUrl> m_pending;
 };
 
 } // namespace toolkit

@@ -2,17 +2,12 @@
 # Starts Norv_VPN on its own Xvfb display and reads the main window's geometry
 # from the X server: 420 x 760, titled "Norv VPN", minimum 360 x 600.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_helpers.sh"
 app="$1"
 
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
-stop() { # ends a process this script started, by its id
-  [ -n "$1" ] || return 0
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-  kill -9 "$1" 2>/dev/null || true
-}
 cleanup() {
   stop "$app_pid"
   stop "$xvfb_pid"
@@ -20,9 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+isolate_user_dirs "$work"
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!

@@ -41,10 +41,12 @@ TEST(AppLinks, SecondLaunchForwardsItsLinkToTheFirst)
     EXPECT_TRUE(second.forwardToRunningInstance());
     ASSERT_TRUE(testsupport::waitUntil([&] { return links.size() == 1; }));
     EXPECT_EQ(links.first().first().toUrl(), QUrl(QStringLiteral("norv://add?url=x")));
+    EXPECT_EQ(wakeUps.size(), 1);
 
     AppLinks third({QStringLiteral("app")}, socket);
     EXPECT_TRUE(third.forwardToRunningInstance());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return wakeUps.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return wakeUps.size() == 2; }));
+    EXPECT_EQ(links.size(), 1);
 
     // Only the owner may use the socket.
     EXPECT_EQ(QFileInfo(socket).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
@@ -63,4 +65,31 @@ TEST(AppLinks, ReplacesAStaleSocket)
     EXPECT_FALSE(first.forwardToRunningInstance());
     AppLinks second({QStringLiteral("app")}, socket);
     EXPECT_TRUE(second.forwardToRunningInstance());
+}
+
+TEST(AppLinks, KeepsLinksThatArriveBeforeAnyoneListens)
+{
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("app.sock"));
+    AppLinks first({QStringLiteral("app")}, socket);
+    ASSERT_FALSE(first.forwardToRunningInstance());
+    QSignalSpy wakeUps(&first, &AppLinks::activationRequested);
+
+    // Two links while the application is still starting.
+    for (const char* link : {"norv://import?url=a", "tandravpn://import?url=b"})
+        ASSERT_TRUE(AppLinks({QStringLiteral("app"), QString::fromLatin1(link)}, socket).forwardToRunningInstance());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return wakeUps.size() == 2; }));
+
+    QSignalSpy links(&first, &AppLinks::linkReceived);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return links.size() == 2; }));
+    EXPECT_EQ(links.at(0).first().toUrl(), QUrl(QStringLiteral("norv://import?url=a")));
+    EXPECT_EQ(links.at(1).first().toUrl(), QUrl(QStringLiteral("tandravpn://import?url=b")));
+
+    // Delivered once: a later listener gets only what arrives after it.
+    QSignalSpy later(&first, &AppLinks::linkReceived);
+    ASSERT_TRUE(AppLinks({QStringLiteral("app"), QStringLiteral("norv://import?url=c")}, socket)
+                    .forwardToRunningInstance());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return later.size() == 1; }));
+    EXPECT_EQ(later.first().first().toUrl(), QUrl(QStringLiteral("norv://import?url=c")));
+    EXPECT_EQ(links.size(), 3);
 }
