@@ -59,6 +59,7 @@ loaded=$(ldd "$prefix/bin/Norv_VPN" | sed -n 's/^[[:space:]]*libApp\.so => \(.*\
 # none of our libraries.
 ! grep -qE "lib(App|corelink|toolkit)\.so" <<<"$(ldd "$prefix/libexec/norv-vpn/norv-tunnel")" ||
   fail "norv-tunnel links one of the private libraries"
+! readelf -d "$prefix/libexec/norv-vpn/norv-tunnel" | grep -qE "R(UN)?PATH" || fail "norv-tunnel has a run path"
 
 # The desktop entry and the AppStream data validate.
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
