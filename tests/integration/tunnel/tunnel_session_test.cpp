@@ -62,6 +62,7 @@ protected:
     std::shared_ptr<TunnelManager> manager;
     TunnelSession* session = nullptr;
     std::vector<VpnStatus> seen;
+    QObject receiver;
 
     void SetUp() override { manager = savedManager(); }
 
@@ -82,7 +83,8 @@ protected:
     {
         session = watched;
         seen.clear();
-        QObject::connect(watched, &TunnelSession::statusChanged, [this, watched] {
+        // Sessions can outlive this fixture: the receiver ends the connection with it.
+        QObject::connect(watched, &TunnelSession::statusChanged, &receiver, [this, watched] {
             if (watched == session)
                 seen.push_back(watched->status());
         });
