@@ -1,5 +1,7 @@
 #include "app_icons.h"
 
+#include <cmath>
+
 #include <QQmlEngine>
 
 using namespace Qt::StringLiterals;
@@ -160,6 +162,35 @@ AppIconData AppIcons::copy()
                 1.8);
 }
 
+AppIconData AppIcons::power()
+{
+    return icon(u"power"_s, {u"M12 3v8"_s, u"M7.2 6.2a7.8 7.8 0 1 0 9.6 0"_s}, 2.0);
+}
+
+AppIconData AppIcons::gear()
+{
+    // Eight flat-topped teeth: each step walks the root circle, climbs,
+    // crosses the tooth top and comes back down.
+    constexpr int teeth = 8;
+    constexpr double outer = 9.5;
+    constexpr double inner = 7.3;
+    constexpr double pi = 3.14159265358979323846;
+    const auto point = [](double radius, double angle) {
+        return u"%1 %2"_s.arg(12 + radius * std::cos(angle), 0, 'f', 2).arg(12 + radius * std::sin(angle), 0, 'f', 2);
+    };
+    QString outline;
+    for (int i = 0; i < teeth; ++i) {
+        const double centre = 2 * pi * i / teeth;
+        const double step = 2 * pi / teeth;
+        outline += (i == 0 ? u"M"_s : u"L"_s) + point(inner, centre - step * 0.3);
+        outline += u"L"_s + point(outer, centre - step * 0.17);
+        outline += u"L"_s + point(outer, centre + step * 0.17);
+        outline += u"L"_s + point(inner, centre + step * 0.3);
+    }
+    outline += u"z"_s;
+    return icon(u"gear"_s, {outline, circle(12, 12, 3)}, 1.8);
+}
+
 AppIconData AppIcons::spinnerArc()
 {
     return icon(u"spinnerArc"_s, {u"M12 3a9 9 0 1 1-9 9"_s}, 2.4);
@@ -170,7 +201,8 @@ QList<AppIconData> AppIcons::all()
     return {person(),    plus(),      radioWaves(),  globe(),       bolt(),         chevronRight(),
             chevronLeft(), check(),   moreDots(),    clipboard(),   shoppingBag(),  refresh(),
             externalLink(), trash(),  clock(),       close(),       arrowDown(),    arrowUp(),
-            routeArrows(), terminal(), copy()};
+            routeArrows(), terminal(), copy(),
+            power(),       gear()};
 }
 
 } // namespace norv

@@ -37,6 +37,8 @@ class AppIcons : public QObject {
     Q_PROPERTY(norv::AppIconData routeArrows READ routeArrows CONSTANT)
     Q_PROPERTY(norv::AppIconData terminal READ terminal CONSTANT)
     Q_PROPERTY(norv::AppIconData copy READ copy CONSTANT)
+    Q_PROPERTY(norv::AppIconData power READ power CONSTANT)
+    Q_PROPERTY(norv::AppIconData gear READ gear CONSTANT)
     // Not an icon of the set: the ring of the spinner.
     Q_PROPERTY(norv::AppIconData spinnerArc READ spinnerArc CONSTANT)
     Q_PROPERTY(QList<norv::AppIconData> all READ all CONSTANT)
@@ -68,6 +70,10 @@ public:
     static AppIconData terminal();
     // Two sheets (copy).
     static AppIconData copy();
+    // The power symbol: a ring open at the top with a bar through the gap.
+    static AppIconData power();
+    // Settings: a toothed wheel round a hole.
+    static AppIconData gear();
     static AppIconData spinnerArc();
     static QList<AppIconData> all();
 
