@@ -1,0 +1,85 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Norv
+
+// The desktop's connection page: the large power button and the server
+// list, side by side on a wide page, stacked on a narrow one.
+Flickable {
+    id: root
+
+    property var appState: null
+    readonly property bool sideBySide: ShellRules.isSideBySide(width)
+    readonly property string detail: appState ? ShellRules.heroDetailOf(appState.selectedProfile, appState.autoSelect) : ""
+    readonly property Item hero: heroSlot
+    readonly property Item panel: serversPanel
+
+    // Nothing to connect to: the list beside the button is where to choose.
+    function chooseServer() {
+        NoticeCenter.show(L10n.s.shellChooseServer);
+    }
+
+    contentWidth: width
+    contentHeight: grid.implicitHeight + 64
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+
+    T.ScrollBar.vertical: AppScrollBar {}
+
+    // The connection's timer and speeds, and the power action.
+    ScreenSlot {
+        id: tickerSlot
+        typeName: "ConnectionTicker"
+        visible: false
+    }
+
+    GridLayout {
+        id: grid
+        objectName: "vpnGrid"
+        x: Math.max(24, (root.width - width) / 2)
+        y: 32
+        width: root.sideBySide ? Math.min(root.width - 48, 1000) : Math.min(root.width - 48, 440)
+        columns: root.sideBySide ? 2 : 1
+        columnSpacing: 40
+        rowSpacing: 32
+
+        ScreenSlot {
+            id: heroSlot
+            objectName: "hero"
+            typeName: "ConnectionHero"
+            Layout.alignment: root.sideBySide ? Qt.AlignHCenter | Qt.AlignTop : Qt.AlignHCenter
+            Layout.fillWidth: root.sideBySide
+            Layout.topMargin: root.sideBySide ? 40 : 0
+            implicitWidth: screen ? screen.implicitWidth : 200
+            implicitHeight: screen ? screen.implicitHeight : 200
+            properties: ({buttonSize: 200, glyphSize: 84, titleSize: 28})
+            onScreenChanged: {
+                if (!screen)
+                    return;
+                const ticker = tickerSlot.screen;
+                screen.detail = Qt.binding(() => root.detail);
+                if (ticker) {
+                    screen.powerState = Qt.binding(() => ticker.powerState);
+                    screen.elapsedSeconds = Qt.binding(() => ticker.elapsedSeconds);
+                    screen.downMbps = Qt.binding(() => ticker.downMbps);
+                    screen.upMbps = Qt.binding(() => ticker.upMbps);
+                }
+                screen.powerTap.connect(() => {
+                    if (tickerSlot.screen)
+                        tickerSlot.screen.togglePower(root.chooseServer);
+                });
+            }
+        }
+
+        ServersPanel {
+            id: serversPanel
+            objectName: "serversPanel"
+            appState: root.appState
+            Layout.fillWidth: true
+            Layout.maximumWidth: 440
+            Layout.preferredWidth: 440
+            Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
+        }
+    }
+}

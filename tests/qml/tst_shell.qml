@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Templates as T
+import QtTest
+import Norv
+
+Item {
+    id: root
+    width: 1000
+    height: 700
+
+    ShellStateFake {
+        id: state
+    }
+
+    AppShell {
+        id: shell
+        width: 420
+        height: 700
+        appState: state
+    }
+
+    Component {
+        id: logsPage
+        Item { objectName: "logs" }
+    }
+
+    TestCase {
+        name: "Shell"
+        when: windowShown
+
+        function init() {
+            state.probeCalls = 0;
+            state.fill([2], 0);
+            shell.width = 420;
+        }
+
+        function test_shellChoiceByWidth_data() {
+            return [
+                {tag: "899 mobile", width: 899, desktop: false},
+                {tag: "900 desktop", width: 900, desktop: true},
+                {tag: "420 mobile", width: 420, desktop: false},
+            ];
+        }
+
+        function test_shellChoiceByWidth(data) {
+            shell.width = data.width;
+            tryVerify(() => shell.shell !== null);
+            compare(shell.desktop, data.desktop);
+            compare(findChild(shell.shell, "sidebar") !== null, data.desktop);
+            compare(findChild(shell.shell, "tabBar") !== null, !data.desktop);
+        }
+
+        function test_newShellStartsInItsInitialState() {
+            shell.shell.selectTab(2);
+            shell.width = 950;
+            shell.width = 420;
+            tryVerify(() => shell.shell && shell.shell.currentTab !== undefined);
+            compare(shell.shell.currentTab, 0);
+        }
+
+        function test_mobileServersProbesOnceAndTabsStayAlive() {
+            const mobile = shell.shell;
+            const servers = findChild(mobile, "tab1");
+            mouseClick(servers);
+            compare(mobile.currentTab, 1);
+            compare(state.probeCalls, 1);
+            mouseClick(servers);
+            compare(state.probeCalls, 1);
+            // Other tabs never probe.
+            mouseClick(findChild(mobile, "tab2"));
+            mouseClick(findChild(mobile, "tab0"));
+            compare(state.probeCalls, 1);
+            // The settings pages survive a trip to another tab...
+            mobile.selectTab(2);
+            mobile.settingsStack.push(logsPage, {}, T.StackView.Immediate);
+            mobile.selectTab(0);
+            mobile.selectTab(2);
+            compare(mobile.settingsStack.depth, 2);
+            // ...and selecting Settings again returns to its first page.
+            mouseClick(findChild(mobile, "tab2"));
+            compare(mobile.settingsStack.depth, 1);
+        }
+
+        function test_tabButtonsAreAccessibleButtons() {
+            const tab = findChild(shell.shell, "tab1");
+            compare(tab.Accessible.role, Accessible.Button);
+            compare(tab.Accessible.name, L10n.s.shellServers);
+            verify(!tab.Accessible.checked);
+            shell.shell.selectTab(1);
+            verify(tab.Accessible.checked);
+            const bar = findChild(shell.shell, "tabBar");
+            compare(bar.height, 64);
+            compare(bar.width, 420 - 32);
+            shell.width = 800;
+            compare(bar.width, 480);
+            compare(shell.height - (bar.y + bar.height), 28);
+        }
+
+        function test_backActionOnSettingsThenTabs_data() {
+            return [
+                {tag: "escape", press: () => keyClick(Qt.Key_Escape)},
+                {tag: "alt+left", press: () => keyClick(Qt.Key_Left, Qt.AltModifier)},
+                {tag: "mouse back", press: () => mouseClick(shell, 200, 300, Qt.BackButton)},
+            ];
+        }
+
+        function test_backActionOnSettingsThenTabs(data) {
+            const mobile = shell.shell;
+            mobile.selectTab(2);
+            mobile.settingsStack.push(logsPage, {}, T.StackView.Immediate);
+            root.forceActiveFocus();
+            data.press();
+            tryCompare(mobile.settingsStack, "depth", 1);
+            compare(mobile.currentTab, 2);
+            data.press();
+            compare(mobile.currentTab, 0);
+            // On the first tab the action is left to the system.
+            verify(!mobile.back());
+        }
+
+        function test_desktopProbesAfterFirstFrameAndOnThemeChange() {
+            shell.width = 1000;
+            tryVerify(() => findChild(shell.shell, "sidebar") !== null);
+            tryCompare(state, "probeCalls", 1);
+            const desktop = shell.shell;
+            const wasMode = AppTheme.mode;
+            AppTheme.mode = AppTheme.dark ? AppTheme.Light : AppTheme.Dark;
+            tryCompare(state, "probeCalls", 2);
+            // Away from the VPN page the theme change does not probe.
+            mouseClick(findChild(desktop, "nav1"));
+            compare(desktop.currentSection, 1);
+            AppTheme.mode = AppTheme.dark ? AppTheme.Light : AppTheme.Dark;
+            wait(50);
+            compare(state.probeCalls, 2);
+            // Coming back does.
+            mouseClick(findChild(desktop, "nav0"));
+            tryCompare(state, "probeCalls", 3);
+            AppTheme.mode = wasMode;
+        }
+
+        function test_desktopNavigation() {
+            shell.width = 1000;
+            tryVerify(() => findChild(shell.shell, "sidebar") !== null);
+            const desktop = shell.shell;
+            const settings = findChild(desktop, "nav2");
+            mouseClick(settings);
+            compare(desktop.currentSection, 2);
+            verify(settings.Accessible.checked);
+            desktop.settingsStack.push(logsPage, {}, T.StackView.Immediate);
+            keyClick(Qt.Key_Escape);
+            tryCompare(desktop.settingsStack, "depth", 1);
+            desktop.settingsStack.push(logsPage, {}, T.StackView.Immediate);
+            mouseClick(settings);
+            compare(desktop.settingsStack.depth, 1);
+            // The account item opens the browser, never a section.
+            verify(!findChild(desktop, "navAccount").Accessible.checked);
+            const line = findChild(desktop, "sidebarLine");
+            compare(line.x, 232);
+            compare(line.width, 1);
+        }
+    }
+}
