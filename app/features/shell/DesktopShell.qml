@@ -147,10 +147,8 @@ Item {
             appState: root.appState
         }
 
-        ScreenSlot {
+        RoutingScreen {
             objectName: "routingSection"
-            typeName: "RoutingScreen"
-            properties: ({asPage: false})
         }
 
         T.StackView {
@@ -158,16 +156,8 @@ Item {
             objectName: "settingsStack"
             clip: true
 
-            Component.onCompleted: {
-                const first = ShellRules.createScreen("SettingsScreen", settingsStack, {showAccount: false});
-                push(first ? first : placeholder, {}, T.StackView.Immediate);
-            }
+            initialItem: SettingsScreen {}
         }
-    }
-
-    Component {
-        id: placeholder
-        Item {}
     }
 
     BackAction {

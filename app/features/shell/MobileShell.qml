@@ -42,10 +42,9 @@ Item {
         anchors.fill: parent
         currentIndex: root.currentTab
 
-        ScreenSlot {
+        HomeScreen {
             objectName: "homeTab"
-            typeName: "HomeScreen"
-            onScreenChanged: if (screen && screen.openServers) screen.openServers.connect(() => root.selectTab(1))
+            onOpenServers: root.selectTab(1)
         }
 
         ScreenSlot {
@@ -59,16 +58,10 @@ Item {
             objectName: "settingsStack"
             clip: true
 
-            Component.onCompleted: {
-                const first = ShellRules.createScreen("SettingsScreen", settingsStack, {showAccount: true});
-                push(first ? first : placeholder, {}, T.StackView.Immediate);
+            initialItem: SettingsScreen {
+                showAccount: true
             }
         }
-    }
-
-    Component {
-        id: placeholder
-        Item {}
     }
 
     FloatingTabBar {

@@ -12,7 +12,7 @@ Flickable {
     property var appState: null
     readonly property bool sideBySide: ShellRules.isSideBySide(width)
     readonly property string detail: appState ? ShellRules.heroDetailOf(appState.selectedProfile, appState.autoSelect) : ""
-    readonly property Item hero: heroSlot
+    readonly property Item hero: hero
     readonly property Item panel: serversPanel
 
     // Nothing to connect to: the list beside the button is where to choose.
@@ -28,10 +28,10 @@ Flickable {
     T.ScrollBar.vertical: AppScrollBar {}
 
     // The connection's timer and speeds, and the power action.
-    ScreenSlot {
-        id: tickerSlot
-        typeName: "ConnectionTicker"
-        visible: false
+    ConnectionTicker {
+        id: ticker
+        objectName: "ticker"
+        appState: root.appState
     }
 
     GridLayout {
@@ -44,32 +44,21 @@ Flickable {
         columnSpacing: 40
         rowSpacing: 32
 
-        ScreenSlot {
-            id: heroSlot
+        ConnectionHero {
+            id: hero
             objectName: "hero"
-            typeName: "ConnectionHero"
             Layout.alignment: root.sideBySide ? Qt.AlignHCenter | Qt.AlignTop : Qt.AlignHCenter
             Layout.fillWidth: root.sideBySide
             Layout.topMargin: root.sideBySide ? 40 : 0
-            implicitWidth: screen ? screen.implicitWidth : 200
-            implicitHeight: screen ? screen.implicitHeight : 200
-            properties: ({buttonSize: 200, glyphSize: 84, titleSize: 28})
-            onScreenChanged: {
-                if (!screen)
-                    return;
-                const ticker = tickerSlot.screen;
-                screen.detail = Qt.binding(() => root.detail);
-                if (ticker) {
-                    screen.powerState = Qt.binding(() => ticker.powerState);
-                    screen.elapsedSeconds = Qt.binding(() => ticker.elapsedSeconds);
-                    screen.downMbps = Qt.binding(() => ticker.downMbps);
-                    screen.upMbps = Qt.binding(() => ticker.upMbps);
-                }
-                screen.powerTap.connect(() => {
-                    if (tickerSlot.screen)
-                        tickerSlot.screen.togglePower(root.chooseServer);
-                });
-            }
+            buttonSize: 200
+            glyphSize: 84
+            titleSize: 28
+            detail: root.detail
+            powerState: ticker.powerState
+            elapsedSeconds: ticker.elapsedSeconds
+            downMbps: ticker.downMbps
+            upMbps: ticker.upMbps
+            onPowerTap: ticker.togglePower(root.chooseServer)
         }
 
         ServersPanel {
