@@ -187,20 +187,14 @@ public:
     Q_INVOKABLE virtual QString homeTunnelStopped(const QString& message) const = 0;
     // Navigation shells
     NORV_L10N_TEXT(shellConnection)
-    NORV_L10N_TEXT(shellServers)
     NORV_L10N_TEXT(shellSettings)
     NORV_L10N_TEXT(shellRouting)
     NORV_L10N_TEXT(shellAccount)
     NORV_L10N_TEXT(shellProductName)
     NORV_L10N_TEXT(shellViaAuto)
     NORV_L10N_TEXT(shellChooseServer)
-    NORV_L10N_TEXT(shellCheckPing)
     NORV_L10N_TEXT(shellServersEmpty)
-    NORV_L10N_TEXT(shellIndividualKeys)
-    NORV_L10N_TEXT(shellSubscriptionActions)
-    NORV_L10N_TEXT(shellAuto)
     NORV_L10N_TEXT(shellSelected)
-    Q_INVOKABLE virtual QString shellError(const QString& error) const = 0;
 
     // Add-server sheet
     NORV_L10N_TEXT(addServer)

@@ -328,20 +328,14 @@ public:
     }
     // Navigation shells
     QString shellConnection() const override { return QStringLiteral("Connection"); }
-    QString shellServers() const override { return QStringLiteral("Servers"); }
     QString shellSettings() const override { return QStringLiteral("Settings"); }
     QString shellRouting() const override { return QStringLiteral("Routing"); }
     QString shellAccount() const override { return QStringLiteral("Account"); }
     QString shellProductName() const override { return QStringLiteral("Norv VPN"); }
     QString shellViaAuto() const override { return QStringLiteral("via “Auto”"); }
     QString shellChooseServer() const override { return QStringLiteral("Choose a server from the list on the right"); }
-    QString shellCheckPing() const override { return QStringLiteral("Check ping"); }
     QString shellServersEmpty() const override { return QStringLiteral("Paste a key or subscription link from your account."); }
-    QString shellIndividualKeys() const override { return QStringLiteral("Individual keys"); }
-    QString shellSubscriptionActions() const override { return QStringLiteral("Subscription actions"); }
-    QString shellAuto() const override { return QStringLiteral("Auto"); }
     QString shellSelected() const override { return QStringLiteral("selected"); }
-    QString shellError(const QString& error) const override { return QStringLiteral("Error: %1").arg(error); }
 
 private:
     // The form for `n` with %1 replaced by n.

@@ -336,20 +336,14 @@ public:
     }
     // Navigation shells
     QString shellConnection() const override { return QStringLiteral("Подключение"); }
-    QString shellServers() const override { return QStringLiteral("Серверы"); }
     QString shellSettings() const override { return QStringLiteral("Настройки"); }
     QString shellRouting() const override { return QStringLiteral("Маршрутизация"); }
     QString shellAccount() const override { return QStringLiteral("Личный кабинет"); }
     QString shellProductName() const override { return QStringLiteral("Norv VPN"); }
     QString shellViaAuto() const override { return QStringLiteral("через «Авто»"); }
     QString shellChooseServer() const override { return QStringLiteral("Выберите сервер в списке справа"); }
-    QString shellCheckPing() const override { return QStringLiteral("Проверить пинг"); }
     QString shellServersEmpty() const override { return QStringLiteral("Вставьте ключ или ссылку на подписку из личного кабинета."); }
-    QString shellIndividualKeys() const override { return QStringLiteral("Отдельные ключи"); }
-    QString shellSubscriptionActions() const override { return QStringLiteral("Действия с подпиской"); }
-    QString shellAuto() const override { return QStringLiteral("Авто"); }
     QString shellSelected() const override { return QStringLiteral("выбран"); }
-    QString shellError(const QString& error) const override { return QStringLiteral("Ошибка: %1").arg(error); }
 
 private:
     // The form for `n` with %1 replaced by n. The fractional "other" form

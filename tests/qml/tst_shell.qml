@@ -84,7 +84,7 @@ Item {
         function test_tabButtonsAreAccessibleButtons() {
             const tab = findChild(shell.shell, "tab1");
             compare(tab.Accessible.role, Accessible.Button);
-            compare(tab.Accessible.name, L10n.s.shellServers);
+            compare(tab.Accessible.name, L10n.s.serversTitle);
             verify(!tab.Accessible.checked);
             shell.shell.selectTab(1);
             verify(tab.Accessible.checked);

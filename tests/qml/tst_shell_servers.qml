@@ -52,7 +52,7 @@ Item {
             verify(findChild(only, "subscriptionActions").visible);
             const own = findChild(panel(), "standaloneGroup");
             verify(own.visible);
-            compare(findChild(own, "groupTitle").text, L10n.s.shellIndividualKeys);
+            compare(findChild(own, "groupTitle").text, L10n.s.individualKeys);
             verify(!findChild(own, "subscriptionActions").visible);
             verify(!findChild(own, "autoRow").visible);
 
@@ -157,7 +157,7 @@ Item {
             tryVerify(() => answer !== undefined);
             compare(answer, false);
             verify(!panel().busy);
-            tryCompare(NoticeCenter, "current", L10n.s.shellError("boom"));
+            tryCompare(NoticeCenter, "current", L10n.s.importFailed("boom"));
             NoticeCenter.dismiss();
             panel().appState = Qt.binding(() => page.appState);
         }

@@ -13,8 +13,7 @@ ColumnLayout {
     property string subscriptionId: ""
     property var profileIds: []
     // Opens the subscription sheet for an id.
-    property var openSubscription: id => AppSheets.show(root, ShellRules.componentOf("SubscriptionSheet", root),
-                                                        {subscriptionId: id, appState: root.appState})
+    property var openSubscription: id => ServerSheets.showSubscriptionSheet(root, id)
 
     readonly property bool autoHolds: appState
         ? ShellRules.autoHolds(subscriptionId, appState.activeSubscriptionId, appState.autoSelect) : false
@@ -42,7 +41,7 @@ ColumnLayout {
             visible: root.subscriptionId.length > 0
             variant: AppButton.Plain
             iconData: AppIcons.moreDots
-            tooltip: L10n.s.shellSubscriptionActions
+            tooltip: L10n.s.subscriptionActions
             handler: () => root.openSubscription(root.subscriptionId)
         }
     }
@@ -55,7 +54,7 @@ ColumnLayout {
             objectName: "autoRow"
             visible: ShellRules.showsAutoRow(root.subscriptionId, root.profileIds.length)
             chipCode: "A"
-            label: L10n.s.shellAuto
+            label: L10n.s.homeAuto
             selected: root.autoHolds
             handler: () => root.appState.selectAutoAsync(root.subscriptionId)
         }

@@ -47,10 +47,9 @@ Item {
             onOpenServers: root.selectTab(1)
         }
 
-        ScreenSlot {
+        ServersScreen {
             objectName: "serversTab"
-            typeName: "ServersScreen"
-            onScreenChanged: if (screen && screen.serverChosen) screen.serverChosen.connect(() => root.selectTab(0))
+            onServerChosen: () => root.selectTab(0)
         }
 
         T.StackView {
@@ -70,7 +69,7 @@ Item {
         bottomInset: root.bottomInset
         items: [
             {iconData: AppIcons.power, label: L10n.s.shellConnection},
-            {iconData: AppIcons.globe, label: L10n.s.shellServers},
+            {iconData: AppIcons.globe, label: L10n.s.serversTitle},
             {iconData: AppIcons.gear, label: L10n.s.shellSettings}
         ]
         onTabSelected: index => root.selectTab(index)

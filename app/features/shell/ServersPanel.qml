@@ -26,7 +26,7 @@ ColumnLayout {
         const state = root.appState;
         root.busy = true;
         const failed = error => {
-            NoticeCenter.show(L10n.s.shellError(error instanceof Error ? error.message : String(error)));
+            NoticeCenter.show(L10n.s.importFailed(error instanceof Error ? error.message : String(error)));
             root.busy = false;
             return false;
         };
@@ -50,7 +50,7 @@ ColumnLayout {
         spacing: 10
 
         AppText {
-            text: L10n.s.shellServers
+            text: L10n.s.serversTitle
             font.family: AppTheme.displayFamily
             font.pixelSize: 20
             font.weight: Font.Bold
@@ -69,7 +69,7 @@ ColumnLayout {
             objectName: "checkPing"
             variant: AppButton.Plain
             iconData: AppIcons.radioWaves
-            tooltip: L10n.s.shellCheckPing
+            tooltip: L10n.s.checkPing
             loading: root.appState ? root.appState.probing : false
             handler: () => {
                 if (root.appState && !root.appState.probing)
@@ -78,18 +78,12 @@ ColumnLayout {
         }
     }
 
-    ScreenSlot {
+    ManualKeyField {
         id: keyField
         objectName: "keyField"
-        typeName: "ManualKeyField"
         Layout.fillWidth: true
-        implicitHeight: screen ? screen.implicitHeight : 0
-        onScreenChanged: {
-            if (!screen)
-                return;
-            screen.busy = Qt.binding(() => root.busy);
-            screen.onSubmit = text => root.add(text);
-        }
+        busy: root.busy
+        onSubmit: text => root.add(text)
     }
 
     AppCard {
@@ -126,7 +120,7 @@ ColumnLayout {
         visible: root.standaloneIds.length > 0
         Layout.fillWidth: true
         appState: root.appState
-        title: L10n.s.shellIndividualKeys
+        title: L10n.s.individualKeys
         profileIds: root.standaloneIds
     }
 }

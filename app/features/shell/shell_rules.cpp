@@ -1,10 +1,6 @@
 #include "shell_rules.h"
 
-#include <memory>
-
-#include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickItem>
 
 #include "dispatcher.h"
 #include "features/account/account_web.h"
@@ -116,42 +112,6 @@ QString ShellRules::chipCode(const QVariantMap& profileInfo)
 void ShellRules::openAccount(QObject* context)
 {
     toolkit::detach(norv::openAccount(context));
-}
-
-QQmlComponent* ShellRules::componentOf(const QString& typeName, QObject* context)
-{
-    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
-    if (!engine)
-        return nullptr;
-    auto* component = new QQmlComponent(engine, context);
-    component->setData(u"import Norv\n%1 {}\n"_s.arg(typeName).toUtf8(), QUrl());
-    if (component->isError()) {
-        qWarning().noquote() << "No type" << typeName << component->errorString();
-        delete component;
-        return nullptr;
-    }
-    return component;
-}
-
-QObject* ShellRules::createScreen(const QString& typeName, QQuickItem* parent, const QVariantMap& properties)
-{
-    std::unique_ptr<QQmlComponent> component(componentOf(typeName, parent));
-    if (!component)
-        return nullptr;
-    QObject* object = component->beginCreate(qmlContext(parent));
-    if (!object)
-        return nullptr;
-    QObject* item = object;
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-        if (item->metaObject()->indexOfProperty(it.key().toUtf8().constData()) >= 0)
-            item->setProperty(it.key().toUtf8().constData(), it.value());
-    }
-    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
-    item->setParent(parent);
-    if (auto* visual = qobject_cast<QQuickItem*>(item))
-        visual->setParentItem(parent);
-    component->completeCreate();
-    return item;
 }
 
 } // namespace norv

@@ -10,8 +10,6 @@
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
-class QQuickItem;
-class QQmlComponent;
 class QJSEngine;
 
 namespace norv {
@@ -69,15 +67,6 @@ public:
     // Opens the account's page of the web console; `context` finds the
     // account controller through its scope.
     Q_INVOKABLE static void openAccount(QObject* context);
-
-    // A screen (or other object) of the Norv module by its type name, child of `parent`, with
-    // those of `properties` it has; none (and a warning) when the type is
-    // not there.
-    Q_INVOKABLE static QObject* createScreen(const QString& typeName, QQuickItem* parent,
-                                                const QVariantMap& properties = {});
-
-    // The component of a Norv type by its name, for sheets; owned by `context`.
-    Q_INVOKABLE static QQmlComponent* componentOf(const QString& typeName, QObject* context);
 
 private:
     using QObject::QObject;
