@@ -119,6 +119,15 @@ QJsonObject describe(QQuickItem* item, const QJsonArray& properties)
     return description;
 }
 
+// A name ending in "*" stands for every name starting with the rest, for
+// rows whose names carry their keys.
+bool nameMatches(const QString& objectName, const QString& pattern)
+{
+    if (pattern.endsWith(u'*'))
+        return objectName.startsWith(QStringView(pattern).chopped(1));
+    return objectName == pattern;
+}
+
 QJsonObject failure(const QString& error)
 {
     return {{u"ok"_s, false}, {u"error"_s, error}};
@@ -231,7 +240,7 @@ QQuickItem* UiAutomation::target(const QJsonObject& request, QString* error) con
     QQuickItem* found = nullptr;
     bool hidden = false;
     forEachItem(main->contentItem(), [&](QQuickItem* item) {
-        if (found || item->objectName() != name)
+        if (found || !nameMatches(item->objectName(), name))
             return;
         if (!containing.isEmpty()
             && !shownTexts(item).join(u'\n').contains(containing, Qt::CaseSensitive))
@@ -292,7 +301,7 @@ QJsonObject UiAutomation::handle(const QJsonObject& request)
         QJsonArray items;
         if (main)
             forEachItem(main->contentItem(), [&](QQuickItem* item) {
-                if (item->objectName() == name)
+                if (nameMatches(item->objectName(), name))
                     items.append(describe(item, properties));
             });
         return {{u"ok"_s, true}, {u"items"_s, items}};

@@ -16,7 +16,7 @@ namespace norv {
 // NORV_AUTOMATION_SOCKET names a socket path. It listens there (0600, in a
 // directory that must already be ours and 0700) and serves only peers running
 // as our own user. Requests and replies are JSON objects, one a line:
-//   {"do":"items","name":N}                 every item with objectName N
+//   {"do":"items","name":N}                 every item with objectName N ("row_*": a prefix)
 //   {"do":"click","name":N[,"containing":T][,"at":[fx,fy]]}
 //   {"do":"press"|"move"|"release", ...}   the parts of a click or a drag
 //   {"do":"type","text":T}  {"do":"key","key":"Return"|"Backspace"|...}

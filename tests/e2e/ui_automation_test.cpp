@@ -34,7 +34,7 @@ Window {
     ListView {
         y: 100; width: 300; height: 100; clip: true
         model: 20
-        delegate: Text { objectName: "row"; height: 40; text: "Row " + index }
+        delegate: Text { objectName: "row_" + index; height: 40; text: "Row " + index }
     }
 }
 )";
@@ -143,9 +143,9 @@ TEST_F(UiAutomationTest, DescribesWhatTheUserCanSee)
     EXPECT_FALSE(texts.contains(u"Never seen"_s));
     EXPECT_FALSE(texts.contains(u"Row 3"_s)) << "rows outside the list's viewport are not shown";
 
-    const QJsonObject failed = ask({{u"do"_s, u"click"_s}, {u"name"_s, u"row"_s}, {u"containing"_s, u"Row 9"_s}});
+    const QJsonObject failed = ask({{u"do"_s, u"click"_s}, {u"name"_s, u"row_*"_s}, {u"containing"_s, u"Row 9"_s}});
     EXPECT_FALSE(failed.value(u"ok"_s).toBool());
-    const QJsonObject row = ask({{u"do"_s, u"click"_s}, {u"name"_s, u"row"_s}, {u"containing"_s, u"Row 1"_s}});
+    const QJsonObject row = ask({{u"do"_s, u"click"_s}, {u"name"_s, u"row_*"_s}, {u"containing"_s, u"Row 1"_s}});
     EXPECT_TRUE(row.value(u"ok"_s).toBool());
     EXPECT_DOUBLE_EQ(row.value(u"y"_s).toDouble(), 160) << "the centre of the second row";
 
