@@ -3,7 +3,9 @@
 // subscription server in front.
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
+#include <algorithm>
+
+#include <QRegularExpression>
 
 #include "journey_environment.h"
 #include "vpn_stack.h"
@@ -13,12 +15,108 @@ using namespace testsupport;
 
 namespace {
 
-TEST(Journey, FirstStartWithNoData)
+const QString kTitle = u"Frankfurt Pool"_s;
+
+// A latency shown as a number of milliseconds (not a spinner, not "no response").
+bool showsLatency(const QJsonObject& row)
 {
+    static const QRegularExpression milliseconds(u"^\\d+ ms$"_s);
+    const QStringList texts = row.value(u"texts"_s).toVariant().toStringList();
+    return std::any_of(texts.begin(), texts.end(), [](const QString& text) { return milliseconds.match(text).hasMatch(); });
+}
+
+class Journey : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        servers = {world.addServer(u"Alpha"_s, 11), world.addServer(u"Bravo"_s, 12), world.addServer(u"Charlie"_s, 13)};
+        world.serveSubscription(kTitle, servers);
+        app = world.startApp();
+    }
+
+    // Through the servers tab and the add-server sheet, as a user pastes a link.
+    void addSubscription()
+    {
+        app->click(u"tab1"_s);
+        app->click(u"emptyAddButton"_s);
+        app->click(u"manualKeyInput"_s);
+        app->type(world.subscriptionUrl());
+        app->click(u"manualKeyAdd"_s);
+        app->waitForShown(u"noticeText"_s, u"Subscription “%1”: 3 servers"_s.arg(kTitle));
+        app->waitForGone(u"manualKeyInput"_s);
+    }
+
+    void waitForLatencies()
+    {
+        for (const TestServer& server : servers)
+            app->waitFor(u"a latency for %1"_s.arg(server.name),
+                         [&] { return showsLatency(app->shownItem(u"row_*"_s, server.name)); });
+    }
+
     JourneyEnvironment world;
-    auto app = world.startApp();
+    std::vector<TestServer> servers;
+    std::unique_ptr<AppDriver> app;
+};
+
+TEST_F(Journey, FirstStartShowsTheWindowWithNothingConnected)
+{
     app->waitFor(u"the product name"_s, [&] { return app->texts().contains(u"Norv VPN"_s); });
+    EXPECT_EQ(runningExtensionPid(), 0);
+}
+
+// The journeys below need the navigation shells, and a servers screen and home
+// screen that show their rows once servers exist; they are off until then.
+TEST_F(Journey, DISABLED_FirstStartAddsASubscriptionAndMeasuresItsServers)
+{
+    app->waitForShown(u"emptyActions"_s);
     EXPECT_EQ(runningExtensionPid(), 0) << "nothing is connected on a first start";
+
+    addSubscription();
+    // Grouped under the subscription, in its order.
+    const QJsonObject group = app->waitForShown(u"row_*"_s, kTitle);
+    double lastY = group.value(u"y"_s).toDouble();
+    for (const TestServer& server : servers) {
+        const QJsonObject row = app->waitForShown(u"row_*"_s, server.name);
+        EXPECT_GT(row.value(u"y"_s).toDouble(), lastY) << server.name.toStdString();
+        lastY = row.value(u"y"_s).toDouble();
+    }
+    waitForLatencies();
+    EXPECT_EQ(world.subscriptions.requests().size(), 1u);
+}
+
+TEST_F(Journey, DISABLED_ConnectsAndSwitchesServersInsideTheRunningCore)
+{
+    addSubscription();
+    app->click(u"tab0"_s);
+    app->click(u"powerButton"_s);
+    app->waitForShown(u"heroTitle"_s, u"Connected"_s, 30s);
+    const qint64 extension = runningExtensionPid();
+    ASSERT_NE(extension, 0);
+
+    // The timer runs and traffic shows.
+    const QString firstElapsed = app->waitForShown(u"heroElapsed"_s).value(u"texts"_s).toArray().first().toString();
+    app->waitFor(u"the elapsed time to move on"_s, [&] {
+        return app->shownItem(u"heroElapsed"_s).value(u"texts"_s).toArray().first().toString() != firstElapsed;
+    });
+    app->waitFor(u"a download speed"_s, [&] {
+        const QStringList texts = app->shownItem(u"downSpeed"_s).value(u"texts"_s).toVariant().toStringList();
+        return !texts.isEmpty() && !texts.join(u' ').startsWith(u"0 "_s);
+    });
+
+    // Another server of the same subscription: the same core takes it.
+    app->click(u"tab1"_s);
+    app->click(u"row_*"_s, u"Bravo"_s);
+    app->waitForShown(u"summaryTitle"_s, u"Bravo"_s);
+    app->waitFor(u"the core to route through Bravo"_s,
+                 [&] { return runningCoreConfiguration().contains(servers[1].address); });
+    EXPECT_EQ(runningExtensionPid(), extension) << "switching inside a subscription must not reconnect";
+    EXPECT_TRUE(app->isShown(u"heroTitle"_s, u"Connected"_s));
+
+    // Auto for the subscription.
+    app->click(u"tab1"_s);
+    app->click(u"row_*"_s, u"Fastest, switches automatically"_s);
+    app->waitForShown(u"heroSubtitle"_s, u"Auto"_s);
+    EXPECT_EQ(runningExtensionPid(), extension);
 }
 
 } // namespace
