@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Window
+import Norv
 
+// The main window. The start-up sequence sets `root` once the application
+// root is mounted; the frame with the screens follows it.
 Window {
     id: window
     objectName: "mainWindow"
@@ -9,14 +12,15 @@ Window {
     minimumWidth: 360
     minimumHeight: 600
     title: "Norv VPN"
-    color: "#0B0D12"
+    color: AppTheme.colors.background
 
-    Text {
-        objectName: "productName"
-        anchors.centerIn: parent
-        text: "Norv VPN"
-        color: "#F2F4F8"
-        font.pixelSize: 28
-        font.weight: Font.DemiBold
+    property App root: null
+
+    Loader {
+        anchors.fill: parent
+        active: window.root !== null
+        sourceComponent: AppFrame {
+            root: window.root
+        }
     }
 }

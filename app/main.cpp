@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include "app.h"
 #include "error_hooks.h"
 #include "engine.h"
 #include "font_licenses.h"
@@ -49,6 +50,17 @@ void prepareWindowLater(QWindow* window)
     });
 }
 
+// Mounts the application root and hands it to the window's frame; it
+// unmounts when the application quits, before the window goes.
+void runAppRoot(toolkit::Engine& engine, QWindow* window)
+{
+    App::Options options;
+    options.appLinks = engine.links();
+    auto* root = new App(std::move(options), window);
+    window->setProperty("root", QVariant::fromValue(root));
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, root, [root]() { root->unmount(); });
+}
+
 } // namespace
 
 QCoro::Task<void> appMain(toolkit::Engine& engine)
@@ -70,6 +82,7 @@ QCoro::Task<void> appMain(toolkit::Engine& engine)
     prepareWindowLater(window);
     installFrameworkErrorHook(engine);
     installUncaughtErrorHook();
+    runAppRoot(engine, window);
 }
 
 } // namespace norv

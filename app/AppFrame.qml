@@ -1,0 +1,57 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Norv
+
+// Hands the root's controllers down to every screen, holds the navigator
+// with the two named routes ("/" the shells, "/logs" the logs screen) and
+// shows notices and the update sheet.
+AppStateScope {
+    id: frame
+
+    required property App root
+
+    controller: root.appState
+
+    AccountScope {
+        anchors.fill: parent
+        controller: frame.root.account
+
+        UpdateScope {
+            id: updateScope
+            anchors.fill: parent
+            controller: frame.root.updates
+
+            StackView {
+                id: navigator
+                objectName: "navigator"
+                anchors.fill: parent
+                initialItem: AppShell {}
+
+                function openRoute(name: string) {
+                    if (name === "/logs")
+                        push(logsRoute);
+                    else if (name === "/")
+                        pop(null);
+                }
+            }
+
+            Component {
+                id: logsRoute
+                LogsScreen {}
+            }
+
+            NoticeHost {}
+
+            Connections {
+                target: frame.root
+                function onUpdateSheetRequested() {
+                    UpdateSheets.show(navigator, frame.root.updates).then(() => frame.root.updateSheetClosed());
+                }
+            }
+        }
+    }
+
+    Component.onCompleted: root.sheetHostReady = true
+    Component.onDestruction: root.sheetHostReady = false
+}
