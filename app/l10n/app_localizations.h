@@ -172,12 +172,9 @@ public:
     NORV_L10N_TEXT(homePowerConnect)
     NORV_L10N_TEXT(homePowerConnecting)
     NORV_L10N_TEXT(homePowerDisconnect)
-    NORV_L10N_TEXT(homeAddServer)
-    NORV_L10N_TEXT(homeBuyKey)
     NORV_L10N_TEXT(homeAccount)
     NORV_L10N_TEXT(homeChooseServer)
     NORV_L10N_TEXT(homeOpenList)
-    NORV_L10N_TEXT(homeAuto)
     Q_INVOKABLE virtual QString homeBestOf(qint64 n, const QString& title) const = 0;
     Q_INVOKABLE virtual QString homeSubscriptionEnds(const QString& time) const = 0;
     NORV_L10N_TEXT(homeSubscriptionEnded)

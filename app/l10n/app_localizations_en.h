@@ -131,12 +131,9 @@ public:
     QString homePowerConnect() const override { return QStringLiteral("Connect VPN"); }
     QString homePowerConnecting() const override { return QStringLiteral("Connecting"); }
     QString homePowerDisconnect() const override { return QStringLiteral("Disconnect VPN"); }
-    QString homeAddServer() const override { return QStringLiteral("Add server"); }
-    QString homeBuyKey() const override { return QStringLiteral("Buy a key"); }
     QString homeAccount() const override { return QStringLiteral("Account"); }
     QString homeChooseServer() const override { return QStringLiteral("Choose a server"); }
     QString homeOpenList() const override { return QStringLiteral("Tap to open the list"); }
-    QString homeAuto() const override { return QStringLiteral("Auto"); }
     QString homeBestOf(qint64 n, const QString& title) const override
     {
         return QStringLiteral("Best of %1 · %2").arg(QString::number(n), title);

@@ -139,12 +139,9 @@ public:
     QString homePowerConnect() const override { return QStringLiteral("Подключить VPN"); }
     QString homePowerConnecting() const override { return QStringLiteral("Подключение"); }
     QString homePowerDisconnect() const override { return QStringLiteral("Отключить VPN"); }
-    QString homeAddServer() const override { return QStringLiteral("Добавить сервер"); }
-    QString homeBuyKey() const override { return QStringLiteral("Купить ключ"); }
     QString homeAccount() const override { return QStringLiteral("Личный кабинет"); }
     QString homeChooseServer() const override { return QStringLiteral("Выберите сервер"); }
     QString homeOpenList() const override { return QStringLiteral("Нажмите, чтобы открыть список"); }
-    QString homeAuto() const override { return QStringLiteral("Авто"); }
     QString homeBestOf(qint64 n, const QString& title) const override
     {
         return QStringLiteral("Лучший из %1 · %2").arg(QString::number(n), title);

@@ -15,7 +15,7 @@ ColumnLayout {
     AppButton {
         objectName: "addServerButton"
         Layout.fillWidth: true
-        text: L10n.s.homeAddServer
+        text: L10n.s.addServer
         iconData: AppIcons.plus
         size: AppButton.Lg
         glow: true
@@ -24,7 +24,7 @@ ColumnLayout {
     AppButton {
         objectName: "buyKeyButton"
         Layout.alignment: Qt.AlignHCenter
-        text: L10n.s.homeBuyKey
+        text: L10n.s.buyKeyButton
         variant: AppButton.Plain
         handler: () => root.buyKey()
     }

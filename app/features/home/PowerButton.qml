@@ -30,7 +30,7 @@ Item {
         case Power.Off: return L10n.s.homePowerConnect;
         case Power.Connecting: return L10n.s.homePowerConnecting;
         case Power.On: return L10n.s.homePowerDisconnect;
-        default: return L10n.s.homeAddServer;
+        default: return L10n.s.addServer;
         }
     }
     readonly property bool spinning: powerState === Power.Connecting && !reduceMotion

@@ -2,6 +2,10 @@
 
 #include <exception>
 
+#include <QQuickItem>
+
+#include "dispatcher.h"
+#include "features/servers/server_sheets.h"
 #include "l10n/l10n.h"
 #include "services/vpn_service.h"
 #include "theme/notice_center.h"
@@ -21,19 +25,10 @@ double megabits(qint64 bytesPerSecond)
 
 ConnectionTicker::AddServerSheet& defaultAddServerSheet()
 {
-    static ConnectionTicker::AddServerSheet sheet;
+    static ConnectionTicker::AddServerSheet sheet = [](QObject* context) {
+        return showAddServerSheet(qobject_cast<QQuickItem*>(context));
+    };
     return sheet;
-}
-
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
 }
 
 } // namespace
@@ -177,7 +172,7 @@ QCoro::Task<void> ConnectionTicker::togglePower(std::function<void()> onOpenServ
             failure = std::current_exception();
         }
         if (failure && self)
-            self->snack(L10n::instance().s().homeDisconnectError(errorText(failure)));
+            self->snack(L10n::instance().s().homeDisconnectError(toolkit::describeException(failure)));
         co_return;
     }
     case PowerState::off:
@@ -199,7 +194,7 @@ QCoro::Task<void> ConnectionTicker::togglePower(std::function<void()> onOpenServ
     if (failure) {
         logVpnError(u"Connection failed"_s, failure);
         if (self)
-            self->snack(L10n::instance().s().homeConnectionError(errorText(failure)));
+            self->snack(L10n::instance().s().homeConnectionError(toolkit::describeException(failure)));
     }
 }
 

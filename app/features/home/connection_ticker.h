@@ -47,7 +47,7 @@ public:
         VpnService* service = nullptr;
         std::function<QDateTime()> now;
         std::chrono::milliseconds tick{1000};
-        // None: the one set with setDefaultAddServerSheet.
+        // None: the application's add-server sheet (see setDefaultAddServerSheet).
         AddServerSheet showAddServer;
     };
 
@@ -55,7 +55,8 @@ public:
     explicit ConnectionTicker(Options options, QObject* parent = nullptr);
     ~ConnectionTicker() override;
 
-    // The add-server sheet of the application, set once where the sheets live.
+    // Replaces the application's add-server sheet (showAddServerSheet) for
+    // every ticker without its own.
     static void setDefaultAddServerSheet(AddServerSheet sheet);
 
     AppState* appState() const { return m_bound; }

@@ -95,6 +95,8 @@ T.SwipeDelegate {
 
     contentItem: ServerRow {
         id: row
+        // The delegate takes every press: taps pick, drags swipe.
+        enabled: false
         title: root.name
         subtitle: root.subtitle
         code: root.code

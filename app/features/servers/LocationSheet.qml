@@ -82,7 +82,7 @@ AppSheet {
             trailing: Item {
                 implicitWidth: 22
                 implicitHeight: 22
-                visible: root.fastest.choosing || root.fastest.probing
+                visible: !!(root.fastest.choosing || root.fastest.probing)
 
                 AppSpinner {
                     anchors.centerIn: parent
@@ -104,7 +104,7 @@ AppSheet {
                 title: modelData.name
                 titleColor: modelData.current ? AppTheme.colors.accentText : AppTheme.colors.textPrimary
                 chevron: false
-                handler: root.model.choosing.length === 0 ? () => root.model.chooseAt(row.index) : null
+                handler: root.model && root.model.choosing.length === 0 ? () => root.model.chooseAt(row.index) : null
                 leading: CountryChip {
                     code: row.modelData.code
                     diameter: 40

@@ -34,9 +34,4 @@ AppCard {
         color: AppTheme.colors.textPrimary
     }
     Item { Layout.fillHeight: true }
-
-    FocusRing {
-        target: root
-        radius: root.radius
-    }
 }

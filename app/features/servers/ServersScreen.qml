@@ -1,11 +1,11 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Norv
 
 // Every server the user has, grouped by subscription, then the standalone
 // keys. Picking a server or Auto runs `onServerChosen` (the shell switches
-// to the home tab).
+// to the home tab). Components stay unbound: the list's header loader builds
+// the page header in the list's own context.
 Item {
     id: root
 
@@ -157,13 +157,20 @@ Item {
 
             Component {
                 id: groupHeader
-                SubscriptionGroup {
-                    implicitHeight: Math.max(56, implicitHeight) + 10
-                    title: slot.title
-                    meta: slot.subtitle
-                    metaWarning: slot.warning
-                    errorLine: slot.errorLine
-                    onMore: () => root.openSubscription(slot.subscriptionId)
+                Item {
+                    implicitHeight: Math.max(56, group.implicitHeight) + 10
+
+                    SubscriptionGroup {
+                        id: group
+                        objectName: "subscriptionGroup"
+                        width: parent.width
+                        height: parent.height - 10
+                        title: slot.title
+                        meta: slot.subtitle
+                        metaWarning: slot.warning
+                        errorLine: slot.errorLine
+                        onMore: () => root.openSubscription(slot.subscriptionId)
+                    }
                 }
             }
             Component {
@@ -223,6 +230,7 @@ Item {
             Component {
                 id: keyRow
                 DismissibleServer {
+                    objectName: "dismissibleServer"
                     profileId: slot.profileId
                     name: slot.title
                     subtitle: slot.subtitle

@@ -127,12 +127,15 @@ QCoro::Task<void> LocationSheetModel::probe()
     const auto alive = m_alive;
     m_probing = true;
     Q_EMIT changed();
-    co_await m_services.measure(std::move(targets), [this, alive](const QString& key, int delayMs) {
+    LatencyProbe::ResultCallback onResult = [this, alive](const QString& key, int delayMs) {
         if (!*alive || !m_shown)
             return;
         m_latencies.insert(key, delayMs);
         Q_EMIT changed();
-    });
+    };
+    // Named and moved in: g++ 12 destroys temporaries of a co_await
+    // expression twice, and the callback holds a shared pointer.
+    co_await m_services.measure(std::move(targets), std::move(onResult));
     if (*alive && m_shown) {
         m_probing = false;
         Q_EMIT changed();
@@ -155,8 +158,10 @@ QCoro::Task<void> LocationSheetModel::choose(Location location)
     Q_EMIT changed();
     std::exception_ptr failure;
     try {
-        co_await m_services.changeLocation(keyId, location.key);
-        co_await refresh(subscriptionId);
+        QString locationKey = location.key;
+        co_await m_services.changeLocation(keyId, std::move(locationKey));
+        QString refreshed = subscriptionId;
+        co_await refresh(std::move(refreshed));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -2,12 +2,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QTimer>
 
 #include <QCoro/QCoroTimer>
 
 #include "method_channel.h"
+#include "features/account/account_api.h"
 #include "services/corelink.h"
 #include "storage/kv_store.h"
 #include "utils/logger.h"
@@ -45,6 +47,7 @@ void registerQmlFakes()
                                       [](QQmlEngine*, QJSEngine*) -> QObject* { return new Testing(); });
     qmlRegisterType<FakeCorelink>("NorvTest", 1, 0, "FakeCorelink");
     qmlRegisterType<ScriptedUpdateController>("NorvTest", 1, 0, "ScriptedUpdateController");
+    qmlRegisterType<ScriptedLocations>("NorvTest", 1, 0, "ScriptedLocations");
 }
 
 void Testing::log(const QString& level, const QString& message)
@@ -185,6 +188,71 @@ QCoro::Task<void> ScriptedUpdateController::update()
     ++m_updates;
     notify();
     co_return;
+}
+
+} // namespace norvtest
+
+namespace norvtest {
+
+norv::LocationSheetModel* ScriptedLocations::model(int keyId, const QString& locationKey,
+                                                   const QString& subscriptionId)
+{
+    QList<norv::Location> locations;
+    QHash<QString, int> latencies;
+    for (const QVariant& entry : std::as_const(m_locations)) {
+        const QVariantMap map = entry.toMap();
+        norv::Location location;
+        location.key = map.value(u"key"_s).toString();
+        location.label = map.value(u"label"_s).toString();
+        location.country = map.value(u"country"_s).toString();
+        if (const QString host = map.value(u"pingHost"_s).toString(); !host.isEmpty())
+            location.pingHost = host;
+        location.switchable = map.value(u"switchable"_s, true).toBool();
+        if (map.contains(u"latency"_s))
+            latencies.insert(location.key, map.value(u"latency"_s).toInt());
+        locations.append(location);
+    }
+    norv::AccountKey key;
+    key.id = keyId;
+    key.locationKey = locationKey;
+    key.canChangeLocation = true;
+
+    const QPointer<ScriptedLocations> self(this);
+    const auto record = [self](const QString& call) {
+        if (self) {
+            self->m_calls.append(call);
+            Q_EMIT self->changed();
+        }
+    };
+    norv::LocationSheetModel::Services services{
+        [locations]() -> QCoro::Task<QList<norv::Location>> {
+            // A copy: g++ 12 may move a captured member out of the closure.
+            QList<norv::Location> answer = locations;
+            co_return answer;
+        },
+        [record, outcome = m_changeOutcome](qint64 id, QString location) -> QCoro::Task<void> {
+            record(u"change %1 %2"_s.arg(id).arg(location));
+            if (outcome == u"unauthorized"_s)
+                throw norv::AccountUnauthorized::instance();
+            if (outcome != u"ok"_s)
+                throw std::runtime_error(outcome.toStdString());
+            co_return;
+        },
+        [record](QString id) -> QCoro::Task<void> {
+            record(u"refresh "_s + id);
+            co_return;
+        },
+        [latencies](QList<norv::LatencyProbe::Target> targets,
+                    norv::LatencyProbe::ResultCallback onResult) -> QCoro::Task<void> {
+            for (const auto& target : targets)
+                onResult(target.key, latencies.value(target.key, -1));
+            co_return;
+        },
+    };
+    auto* model = new norv::LocationSheetModel(key, subscriptionId, std::move(services));
+    // The sheet releases it when it closes.
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    return model;
 }
 
 } // namespace norvtest

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "features/servers/location_sheet_model.h"
 #include "features/update/update_controller.h"
 
 namespace norvtest {
@@ -83,6 +84,33 @@ private:
     int m_checks = 0;
     int m_updates = 0;
     std::optional<QString> m_storeName;
+};
+
+// Location sheet models over a scripted account: `locations` are maps
+// (key, label, country, pingHost, switchable, latency: the measured
+// milliseconds, -1 no answer); a change ends as `changeOutcome` says: "ok",
+// "unauthorized" or any other text, a failure with that text. `calls`
+// records "change <key id> <location key>" and "refresh <subscription id>".
+class ScriptedLocations : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList locations MEMBER m_locations NOTIFY changed)
+    Q_PROPERTY(QString changeOutcome MEMBER m_changeOutcome NOTIFY changed)
+    Q_PROPERTY(QStringList calls MEMBER m_calls NOTIFY changed)
+
+public:
+    using QObject::QObject;
+
+    // A model for the key with `keyId` whose current country is `locationKey`.
+    Q_INVOKABLE norv::LocationSheetModel* model(int keyId, const QString& locationKey,
+                                                const QString& subscriptionId);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QVariantList m_locations;
+    QString m_changeOutcome = QStringLiteral("ok");
+    QStringList m_calls;
 };
 
 } // namespace norvtest

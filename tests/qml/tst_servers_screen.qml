@@ -1,0 +1,160 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Norv
+import NorvTest
+
+Item {
+    id: root
+    width: 420
+    height: 900
+
+    property int chosen: 0
+
+    NoticeHost {}
+
+    AppStateScope {
+        id: scope
+        anchors.fill: parent
+        controller: NorvTest.appState
+
+        ServersScreen {
+            id: screen
+            anchors.fill: parent
+            onServerChosen: () => root.chosen++
+        }
+    }
+
+    Component {
+        id: homeComponent
+        AppStateScope {
+            anchors.fill: parent
+            controller: NorvTest.appState
+            HomeScreen { anchors.fill: parent }
+        }
+    }
+
+    TestCase {
+        id: test
+        name: "ServersScreen"
+        when: windowShown
+
+        readonly property string alpha: "vless://11111111-2222-3333-4444-555555555555@a.example:443?security=tls#Alpha"
+        readonly property string beta: "vless://11111111-2222-3333-4444-555555555555@b.example:443?security=tls#Beta"
+        readonly property string gamma: "trojan://secret@c.example:443#Gamma"
+
+        function init() {
+            NorvTest.reset();
+            L10n.setLanguage("en");
+            root.chosen = 0;
+            while (NoticeCenter.current.length > 0)
+                NoticeCenter.dismiss();
+        }
+
+        function row(key) {
+            return findChild(screen, "row_" + key);
+        }
+
+        // The sheet shown over the window, found by a part only it has.
+        function openSheetPart(name) {
+            return findChild(root.Overlay.overlay, name);
+        }
+
+        function closeSheets() {
+            const overlay = root.Overlay.overlay;
+            keyClick(Qt.Key_Escape);
+            tryVerify(() => findChild(overlay, "manualKeyInput") === null, 2000);
+        }
+
+        // A finger drag in small steps, as a swipe needs.
+        function swipe(item, fromX, dx) {
+            const y = item.height / 2;
+            mousePress(item, fromX, y);
+            for (let step = 1; step <= 10; ++step)
+                mouseMove(item, fromX + dx * step / 10, y, 16);
+            mouseRelease(item, fromX + dx, y, Qt.LeftButton, Qt.NoModifier, 16);
+        }
+
+        function test_autoRowOnlyForTwoOrMoreServersAndItsCheckMark() {
+            const family = NorvTest.addSubscription("Family", [alpha, beta], { select: true });
+            const solo = NorvTest.addSubscription("Solo", [gamma]);
+            tryVerify(() => row("a:" + family) !== null);
+            compare(row("a:" + solo), null);
+            const [first, second] = NorvTest.appState.profileIdsOf(family);
+            tryVerify(() => row("p:" + first).selected);
+            verify(!row("a:" + family).selected);
+
+            mouseClick(row("a:" + family));
+            tryVerify(() => row("a:" + family).selected);
+            compare(row("a:" + family).accent, true);
+            verify(!row("p:" + first).selected && !row("p:" + second).selected);
+            tryCompare(root, "chosen", 1);
+
+            // Picking a server ends automatic choice and marks that server alone.
+            mouseClick(row("p:" + second));
+            tryVerify(() => row("p:" + second).selected);
+            verify(!row("a:" + family).selected);
+            tryCompare(root, "chosen", 2);
+        }
+
+        function test_keysSwipeOnlyFromTheTrailingEdge() {
+            NorvTest.addKey(alpha);
+            NorvTest.addKey(beta);
+            const ids = NorvTest.appState.standaloneProfileIds;
+            const key = NorvTest.appState.profileInfo(ids[0]).name;
+            tryVerify(() => row("p:" + ids[0]) !== null);
+            const slot = row("p:" + ids[0]);
+            const swipeRow = findChild(slot, "dismissibleServer");
+            const dialog = findChild(swipeRow, "deleteKeyDialog");
+
+            // Towards the trailing edge: nothing moves, nothing asks.
+            swipe(swipeRow, 40, swipeRow.width * 0.8);
+            wait(300);
+            compare(swipeRow.swipe.position, 0);
+            verify(!dialog.visible);
+
+            // From the trailing edge: asks first; cancel slides the row back.
+            swipe(swipeRow, swipeRow.width - 20, -swipeRow.width * 0.8);
+            tryVerify(() => dialog.opened, 2000);
+            compare(dialog.text, "“" + key + "” will be removed from this device.");
+            dialog.reject();
+            tryCompare(swipeRow.swipe, "position", 0, 2000);
+            tryVerify(() => !dialog.visible && !swipeRow.swipe.complete, 2000);
+            compare(NorvTest.appState.standaloneProfileIds.length, 2);
+
+            // Delete: the row collapses, the key goes, the message names it.
+            swipe(swipeRow, swipeRow.width - 20, -swipeRow.width * 0.8);
+            tryVerify(() => dialog.opened, 2000);
+            dialog.accept();
+            tryCompare(NorvTest.appState, "standaloneProfileIds", [ids[1]], 3000);
+            compare(NoticeCenter.current, "Deleted: " + key);
+        }
+
+        function test_everyAddButtonOpensTheAddServerSheet() {
+            // Without servers: the empty state's button.
+            tryVerify(() => screen.empty);
+            mouseClick(findChild(screen, "emptyAddButton"));
+            tryVerify(() => openSheetPart("manualKeyInput") !== null, 2000);
+            closeSheets();
+
+            // With servers: the header's button.
+            NorvTest.addKey(alpha);
+            tryVerify(() => !screen.empty);
+            let add = null;
+            tryVerify(() => (add = findChild(findChild(screen, "serversList"), "addServerButton")) !== null);
+            mouseClick(add);
+            tryVerify(() => openSheetPart("manualKeyInput") !== null, 2000);
+            closeSheets();
+
+            // The home screen's empty actions open the same sheet.
+            NorvTest.reset();
+            const home = createTemporaryObject(homeComponent, root);
+            let homeAdd = null;
+            tryVerify(() => (homeAdd = findChild(findChild(home, "emptyActions"), "addServerButton")) !== null
+                      && homeAdd.visible, 2000);
+            mouseClick(homeAdd);
+            tryVerify(() => openSheetPart("manualKeyInput") !== null, 2000);
+            closeSheets();
+        }
+    }
+}
