@@ -21,7 +21,8 @@
 // so bind to NorvTest.appState rather than keeping the old object. Operations
 // run by screens (connect, switchToProfile, ...) reach the fake service, which
 // reports `started`/`stopped` on the next turn of the event loop as the real
-// one does; use tryCompare for what follows from them.
+// one does; use tryCompare for what follows from them. The fixture lives in
+// qml_fakes/app_state_fixture.h; the screenshot scenes use it too.
 
 #include <memory>
 
@@ -30,171 +31,11 @@
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
-#include "fake_vpn_service.h"
-#include "features/profiles/profile_factory.h"
-#include "features/profiles/profile_repository.h"
-#include "features/subscriptions/subscription_repository.h"
-#include "state/app_state.h"
+#include "app_state_fixture.h"
 #include "qml_fakes.h"
 #include "storage/kv_store.h"
-#include "test_support.h"
 
 namespace {
-
-// Seeds and drives the application state that QML tests hand to screens.
-class NorvTestFixture : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(norv::AppState* appState READ appState NOTIFY appStateChanged)
-    Q_PROPERTY(QStringList vpnCalls READ vpnCalls NOTIFY vpnCallsChanged)
-
-public:
-    explicit NorvTestFixture(QString directory) : m_directory(std::move(directory)) { reset(); }
-
-    norv::AppState* appState() const { return m_state.get(); }
-    QStringList vpnCalls() const { return m_vpn.calls; }
-
-    // An empty store and a fresh state; the fake service forgets its calls.
-    Q_INVOKABLE void reset()
-    {
-        ++m_generation;
-        norv::KvStore::setInstance(
-            norv::KvStore::open(m_directory + QStringLiteral("/store-%1.json").arg(m_generation), {}));
-        m_vpn.calls.clear();
-        m_vpn.startError.reset();
-        m_vpn.reloadError.reset();
-        m_vpn.stopError.reset();
-        m_vpn.selectError.reset();
-        m_vpn.urlTestError.reset();
-        m_vpn.setStopped();
-        rebuild();
-    }
-
-    // Imports key text as the add-server sheet would; answers the import's message.
-    Q_INVOKABLE QString addKey(const QString& text)
-    {
-        return testsupport::runTask(m_state->importKey(text)).message;
-    }
-
-    // Stores a subscription with the servers of `links` and answers its id.
-    // `options` may carry url, expiresAt, uploadBytes, downloadBytes,
-    // totalBytes, description, supportUrl, webPageUrl, announce, hideUrl,
-    // updateIntervalHours, lastUpdatedAt, lastError and select (true to make
-    // its first server the selected one).
-    Q_INVOKABLE QString addSubscription(const QString& title, const QStringList& links,
-                                        const QVariantMap& options = {})
-    {
-        norv::Subscription subscription;
-        subscription.url = options.value(QStringLiteral("url"),
-                                         QStringLiteral("https://sub.example/%1").arg(++m_subscriptions))
-                               .toString();
-        subscription.id = norv::Subscription::idForUrl(subscription.url);
-        subscription.addedAt = QDateTime::currentDateTime();
-        subscription.lastUpdatedAt = options.contains(QStringLiteral("lastUpdatedAt"))
-            ? options.value(QStringLiteral("lastUpdatedAt")).toDateTime()
-            : QDateTime::currentDateTime();
-        if (options.contains(QStringLiteral("lastError")))
-            subscription.lastError = options.value(QStringLiteral("lastError")).toString();
-        norv::SubscriptionMeta& meta = subscription.meta;
-        meta.title = title;
-        const auto text = [&](const char* key) -> std::optional<QString> {
-            const QString name = QString::fromLatin1(key);
-            return options.contains(name) ? std::optional<QString>(options.value(name).toString()) : std::nullopt;
-        };
-        const auto number = [&](const char* key) -> std::optional<qint64> {
-            const QString name = QString::fromLatin1(key);
-            return options.contains(name) ? std::optional<qint64>(options.value(name).toLongLong()) : std::nullopt;
-        };
-        if (options.contains(QStringLiteral("expiresAt")))
-            meta.expiresAt = options.value(QStringLiteral("expiresAt")).toDateTime();
-        meta.uploadBytes = number("uploadBytes");
-        meta.downloadBytes = number("downloadBytes");
-        meta.totalBytes = number("totalBytes");
-        meta.updateIntervalHours = number("updateIntervalHours");
-        meta.description = text("description");
-        meta.supportUrl = text("supportUrl");
-        meta.webPageUrl = text("webPageUrl");
-        meta.announce = text("announce");
-        meta.hideUrl = options.value(QStringLiteral("hideUrl"), false).toBool();
-
-        const QList<norv::Profile> profiles = norv::ProfileFactory::fromAllKeys(
-            links.join(u'\n'),
-            norv::ProfileOrigin{meta.expiresAt, subscription.id, subscription.url});
-        norv::SubscriptionRepository(norv::KvStore::instance()).upsert(subscription);
-        norv::ProfileRepository repository(norv::KvStore::instance());
-        repository.replaceForSubscription(subscription.id, profiles);
-        if (!profiles.isEmpty() && options.value(QStringLiteral("select"), false).toBool())
-            repository.setActiveId(profiles.first().id);
-        rebuild();
-        return subscription.id;
-    }
-
-    // What the tunnel reports: "starting", "started", "stopping" or "stopped".
-    Q_INVOKABLE void setVpnStatus(const QString& status)
-    {
-        for (auto s : {norv::VpnConnectionStatus::stopped, norv::VpnConnectionStatus::starting,
-                       norv::VpnConnectionStatus::started, norv::VpnConnectionStatus::stopping}) {
-            if (norv::vpnConnectionStatusName(s) == status)
-                Q_EMIT m_vpn.status(s);
-        }
-    }
-
-    // A latency as the running core reports it; negative: no answer.
-    Q_INVOKABLE void setLatency(const QString& profileId, int ms) { Q_EMIT m_vpn.delay({{profileId, ms}}); }
-
-    // The next "start", "reload", "stop", "select" or "urlTest" fails with `message`.
-    Q_INVOKABLE void failNext(const QString& operation, const QString& message)
-    {
-        const std::map<QString, std::optional<QString>*> errors{
-            {QStringLiteral("start"), &m_vpn.startError},   {QStringLiteral("reload"), &m_vpn.reloadError},
-            {QStringLiteral("stop"), &m_vpn.stopError},     {QStringLiteral("select"), &m_vpn.selectError},
-            {QStringLiteral("urlTest"), &m_vpn.urlTestError}};
-        if (const auto found = errors.find(operation); found != errors.end())
-            *found->second = message;
-    }
-
-    // Answers of the next core measurement: profile id -> milliseconds.
-    Q_INVOKABLE void setCoreLatencies(const QVariantMap& results)
-    {
-        m_vpn.urlTestResults.clear();
-        for (auto it = results.cbegin(); it != results.cend(); ++it)
-            m_vpn.urlTestResults.insert(it.key(), it.value().toInt());
-    }
-
-Q_SIGNALS:
-    void appStateChanged();
-    void vpnCallsChanged();
-
-private:
-    // The service knows nothing of the state it served before.
-    class Vpn : public testsupport::FakeVpnService {
-    public:
-        void setStopped() { setRunning(std::nullopt, {}); }
-    };
-
-    void rebuild()
-    {
-        norv::AppState::Options options;
-        options.service = &m_vpn;
-        options.wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
-        options.tcpConnect = [](QString, int) -> QCoro::Task<std::optional<int>> { co_return std::nullopt; };
-        auto next = std::make_unique<norv::AppState>(options);
-        QQmlEngine::setObjectOwnership(next.get(), QQmlEngine::CppOwnership);
-        next->bindVpnStatus();
-        QObject::connect(next.get(), &norv::AppState::changed, this, &NorvTestFixture::vpnCallsChanged);
-        std::swap(m_state, next);
-        Q_EMIT appStateChanged();
-        Q_EMIT vpnCallsChanged();
-        // The old state goes once QML bindings have moved to the new one.
-        if (next)
-            next.release()->deleteLater();
-    }
-
-    QString m_directory;
-    Vpn m_vpn;
-    std::unique_ptr<norv::AppState> m_state;
-    int m_generation = 0;
-    int m_subscriptions = 0;
-};
 
 // Components read the interface language, and choosing one writes the
 // settings store: each test file gets a private one.
@@ -211,14 +52,14 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine*)
     {
         if (!m_fixture)
-            m_fixture = std::make_unique<NorvTestFixture>(m_dir.path());
+            m_fixture = std::make_unique<norvtest::AppStateFixture>(m_dir.path());
         QQmlEngine::setObjectOwnership(m_fixture.get(), QQmlEngine::CppOwnership);
         qmlRegisterSingletonInstance("NorvTest", 1, 0, "NorvTest", m_fixture.get());
     }
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<NorvTestFixture> m_fixture;
+    std::unique_ptr<norvtest::AppStateFixture> m_fixture;
 };
 
 } // namespace

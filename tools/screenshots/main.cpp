@@ -14,6 +14,7 @@
 
 #include <cstdio>
 
+#include "app_state_fixture.h"
 #include "l10n/l10n.h"
 #include "qml_fakes.h"
 #include "storage/kv_store.h"
@@ -95,6 +96,10 @@ int main(int argc, char* argv[])
     norv::KvStore::setInstance(norv::KvStore::open(storeDir.filePath(u"store.json"_s), {}));
 
     norvtest::registerQmlFakes();
+    // Scenes of whole screens seed an application state as the QML tests do.
+    norvtest::AppStateFixture fixture(storeDir.path());
+    QQmlEngine::setObjectOwnership(&fixture, QQmlEngine::CppOwnership);
+    qmlRegisterSingletonInstance("NorvTest", 1, 0, "NorvTest", &fixture);
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
     norv::AppTheme* theme = norv::AppTheme::instance();
