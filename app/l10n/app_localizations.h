@@ -229,7 +229,7 @@ public:
     NORV_L10N_TEXT(subscriptionActions)
     NORV_L10N_TEXT(noSupportedServers)
     NORV_L10N_TEXT(countryLabel)
-    NORV_L10N_TEXT(autoLabel)
+    NORV_L10N_TEXT(homeAuto)
     NORV_L10N_TEXT(autoSubtitle)
     Q_INVOKABLE virtual QString keyExpired(const QString& date) const = 0;
     Q_INVOKABLE virtual QString keyExpires(const QString& date) const = 0;

@@ -299,7 +299,7 @@ public:
     QString subscriptionActions() const override { return QStringLiteral("Subscription actions"); }
     QString noSupportedServers() const override { return QStringLiteral("No supported servers in this subscription"); }
     QString countryLabel() const override { return QStringLiteral("Country"); }
-    QString autoLabel() const override { return QStringLiteral("Auto"); }
+    QString homeAuto() const override { return QStringLiteral("Auto"); }
     QString autoSubtitle() const override { return QStringLiteral("Fastest, switches automatically"); }
     QString keyExpired(const QString& date) const override { return QStringLiteral("expired %1").arg(date); }
     QString keyExpires(const QString& date) const override { return QStringLiteral("expires %1").arg(date); }

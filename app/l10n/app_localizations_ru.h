@@ -307,7 +307,7 @@ public:
     QString subscriptionActions() const override { return QStringLiteral("Действия с подпиской"); }
     QString noSupportedServers() const override { return QStringLiteral("В подписке нет поддерживаемых серверов"); }
     QString countryLabel() const override { return QStringLiteral("Страна"); }
-    QString autoLabel() const override { return QStringLiteral("Авто"); }
+    QString homeAuto() const override { return QStringLiteral("Авто"); }
     QString autoSubtitle() const override { return QStringLiteral("Самый быстрый, переключается сам"); }
     QString keyExpired(const QString& date) const override { return QStringLiteral("истёк %1").arg(date); }
     QString keyExpires(const QString& date) const override { return QStringLiteral("истекает %1").arg(date); }

@@ -36,7 +36,7 @@ ServerSummary serverSummaryOf(const std::optional<Profile>& selected, bool autoS
         return {ServerSummary::Kind::choose, texts.homeChooseServer(), texts.homeOpenList(), {}, std::nullopt};
 
     if (autoSelect && subscription) {
-        return {ServerSummary::Kind::automatic, texts.autoLabel(),
+        return {ServerSummary::Kind::automatic, texts.homeAuto(),
                 texts.homeBestOf(subscriptionProfiles.size(), subscription->displayTitle()), {},
                 bestLatency(subscriptionProfiles, latencyMs)};
     }

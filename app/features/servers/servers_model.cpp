@@ -174,7 +174,7 @@ QList<Row> ServersModel::rowsFor(const ServersSnapshot& snapshot, Looks* looks)
                 Row autoRow;
                 autoRow.kind = Kind::AutoRow;
                 autoRow.key = u"a:"_s + id;
-                autoRow.title = s.autoLabel();
+                autoRow.title = s.homeAuto();
                 autoRow.subtitle = s.autoSubtitle();
                 autoRow.accent = autoHere;
                 autoRow.selected = autoHere;
