@@ -23,12 +23,9 @@ double megabits(qint64 bytesPerSecond)
     return static_cast<double>(bytesPerSecond) / 1024 / 1024 * 8;
 }
 
-ConnectionTicker::AddServerSheet& defaultAddServerSheet()
+QCoro::Task<void> appAddServerSheet(QObject* context)
 {
-    static ConnectionTicker::AddServerSheet sheet = [](QObject* context) {
-        return showAddServerSheet(qobject_cast<QQuickItem*>(context));
-    };
-    return sheet;
+    return showAddServerSheet(qobject_cast<QQuickItem*>(context));
 }
 
 } // namespace
@@ -42,11 +39,6 @@ PowerState powerStateOf(const AppState& state)
     case ConnectionStatus::connecting: return PowerState::connecting;
     default: return PowerState::off;
     }
-}
-
-void ConnectionTicker::setDefaultAddServerSheet(AddServerSheet sheet)
-{
-    defaultAddServerSheet() = std::move(sheet);
 }
 
 ConnectionTicker::ConnectionTicker(QObject* parent) : ConnectionTicker(Options{}, parent) {}
@@ -213,7 +205,7 @@ QCoro::QmlTask ConnectionTicker::addServer()
 
 QCoro::Task<void> ConnectionTicker::openAddServerSheet()
 {
-    const AddServerSheet sheet = m_options.showAddServer ? m_options.showAddServer : defaultAddServerSheet();
+    const AddServerSheet sheet = m_options.showAddServer ? m_options.showAddServer : AddServerSheet(appAddServerSheet);
     if (sheet)
         co_await sheet(parent());
 }

@@ -47,17 +47,13 @@ public:
         VpnService* service = nullptr;
         std::function<QDateTime()> now;
         std::chrono::milliseconds tick{1000};
-        // None: the application's add-server sheet (see setDefaultAddServerSheet).
+        // None: the application's add-server sheet.
         AddServerSheet showAddServer;
     };
 
     explicit ConnectionTicker(QObject* parent = nullptr);
     explicit ConnectionTicker(Options options, QObject* parent = nullptr);
     ~ConnectionTicker() override;
-
-    // Replaces the application's add-server sheet (showAddServerSheet) for
-    // every ticker without its own.
-    static void setDefaultAddServerSheet(AddServerSheet sheet);
 
     AppState* appState() const { return m_bound; }
     // Follows `state` from now on; binding the same state again does nothing.
