@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include <QQuickItem>
 
 namespace norv {
 
@@ -20,45 +19,10 @@ AppStateScopeAttached* AppStateScope::qmlAttachedProperties(QObject* object)
 }
 
 AppStateScopeAttached::AppStateScopeAttached(QObject* attachee)
-    : QObject(attachee), m_attachee(attachee)
+    : ControllerScopeAttached(attachee, [](const QObject* context) -> ControllerScope* {
+          return ControllerScope::nearest<AppStateScope>(context);
+      })
 {
-    // Items get their parent after the attached object exists: look again
-    // whenever the item is moved.
-    if (auto* item = qobject_cast<QQuickItem*>(attachee))
-        QObject::connect(item, &QQuickItem::parentChanged, this, &AppStateScopeAttached::follow);
-    follow();
-}
-
-void AppStateScopeAttached::follow()
-{
-    AppStateScope* found = ControllerScope::nearest<AppStateScope>(m_attachee);
-    if (found != m_scope) {
-        if (m_scope)
-            QObject::disconnect(m_scope, nullptr, this, nullptr);
-        m_scope = found;
-        // The scope also relays every change of the state; only a new state matters here.
-        if (m_scope)
-            QObject::connect(m_scope, &ControllerScope::changed, this, &AppStateScopeAttached::recheck);
-    }
-    recheck();
-}
-
-void AppStateScopeAttached::recheck()
-{
-    AppState* state = m_scope ? m_scope->controller() : nullptr;
-    if (state == m_state)
-        return;
-    m_state = state;
-    Q_EMIT changed();
-}
-
-AppState* AppStateScopeAttached::appState() const
-{
-    if (m_scope)
-        return m_scope->controller();
-    // Not placed yet when first read: look without remembering.
-    const AppStateScope* scope = ControllerScope::nearest<AppStateScope>(m_attachee);
-    return scope ? scope->controller() : nullptr;
 }
 
 } // namespace norv

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include "app_state.h"
@@ -10,9 +9,8 @@ namespace norv {
 
 class AppStateScope;
 
-// `AppStateScope.appState` on any item: the state of the nearest scope
-// above it, looked up again when the item moves.
-class AppStateScopeAttached : public QObject {
+// `AppStateScope.appState` on any item: the state of the nearest scope above it.
+class AppStateScopeAttached : public ControllerScopeAttached {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(norv::AppState* appState READ appState NOTIFY changed)
@@ -20,18 +18,7 @@ class AppStateScopeAttached : public QObject {
 public:
     explicit AppStateScopeAttached(QObject* attachee);
 
-    AppState* appState() const;
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    void follow();
-    void recheck();
-
-    QObject* m_attachee;
-    QPointer<AppStateScope> m_scope;
-    QPointer<AppState> m_state;
+    AppState* appState() { return qobject_cast<AppState*>(controllerObject()); }
 };
 
 // Hands the application state down to the screens below it.

@@ -29,4 +29,48 @@ void ControllerScope::setControllerObject(QObject* controller)
     Q_EMIT changed();
 }
 
+ControllerScopeAttached::ControllerScopeAttached(QObject* attachee, Finder find)
+    : QObject(attachee), m_attachee(attachee), m_find(find)
+{
+    // Items get their parent after the attached object exists: look again
+    // whenever the item is moved.
+    if (auto* item = qobject_cast<QQuickItem*>(attachee))
+        connect(item, &QQuickItem::parentChanged, this, &ControllerScopeAttached::follow);
+}
+
+QObject* ControllerScopeAttached::controllerObject()
+{
+    // Not placed yet, or read first inside a binding: look without notifying
+    // while the binding is evaluated.
+    if (!m_scope) {
+        m_scope = m_find(m_attachee);
+        if (m_scope)
+            connect(m_scope, &ControllerScope::changed, this, &ControllerScopeAttached::recheck);
+        m_controller = m_scope ? m_scope->controllerObject() : nullptr;
+    }
+    return m_controller;
+}
+
+void ControllerScopeAttached::follow()
+{
+    ControllerScope* found = m_find(m_attachee);
+    if (found != m_scope) {
+        if (m_scope)
+            disconnect(m_scope, nullptr, this, nullptr);
+        m_scope = found;
+        if (m_scope)
+            connect(m_scope, &ControllerScope::changed, this, &ControllerScopeAttached::recheck);
+    }
+    recheck();
+}
+
+void ControllerScopeAttached::recheck()
+{
+    QObject* controller = m_scope ? m_scope->controllerObject() : nullptr;
+    if (controller == m_controller)
+        return;
+    m_controller = controller;
+    Q_EMIT changed();
+}
+
 } // namespace norv

@@ -27,16 +27,45 @@ public:
         return nullptr;
     }
 
+    QObject* controllerObject() const { return m_controller; }
+
 Q_SIGNALS:
     void changed();
 
 protected:
-    QObject* controllerObject() const { return m_controller; }
     void setControllerObject(QObject* controller);
 
 private:
     static const QObject* up(const QObject* object);
 
+    QPointer<QObject> m_controller;
+};
+
+// The attached object behind `SomeScope.someController` on any item: the
+// controller of the nearest scope of one type above the item, looked up again
+// when the item is moved. Says `changed` only when that controller is
+// replaced; the controller's own notifications reach bindings directly.
+class ControllerScopeAttached : public QObject {
+    Q_OBJECT
+
+public:
+    using Finder = ControllerScope* (*)(const QObject* context);
+
+    ControllerScopeAttached(QObject* attachee, Finder find);
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    QObject* controllerObject();
+
+private:
+    void follow();
+    void recheck();
+
+    QObject* m_attachee;
+    Finder m_find;
+    QPointer<ControllerScope> m_scope;
     QPointer<QObject> m_controller;
 };
 

@@ -12,4 +12,11 @@ AccountController& AccountScope::of(const QObject* context)
     return *scope->controller();
 }
 
+AccountScopeAttached::AccountScopeAttached(QObject* attachee)
+    : ControllerScopeAttached(attachee, [](const QObject* context) -> ControllerScope* {
+          return ControllerScope::nearest<AccountScope>(context);
+      })
+{
+}
+
 } // namespace norv

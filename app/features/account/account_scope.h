@@ -7,10 +7,24 @@
 
 namespace norv {
 
+// `AccountScope.accountController` on any item: the controller of the nearest
+// scope above it, or null.
+class AccountScopeAttached : public ControllerScopeAttached {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(norv::AccountController* accountController READ accountController NOTIFY changed)
+
+public:
+    explicit AccountScopeAttached(QObject* attachee);
+
+    AccountController* accountController() { return qobject_cast<AccountController*>(controllerObject()); }
+};
+
 // Hands the account controller down to the screens below it.
 class AccountScope : public ControllerScope {
     Q_OBJECT
     QML_ELEMENT
+    QML_ATTACHED(norv::AccountScopeAttached)
     Q_PROPERTY(norv::AccountController* controller READ controller WRITE setController NOTIFY changed)
 
 public:
@@ -22,6 +36,8 @@ public:
     // The controller of the nearest scope above `context`; throws
     // std::logic_error when there is none.
     static AccountController& of(const QObject* context);
+
+    static AccountScopeAttached* qmlAttachedProperties(QObject* object) { return new AccountScopeAttached(object); }
 };
 
 } // namespace norv

@@ -11,7 +11,7 @@ Item {
 
     property var onServerChosen: null
     property AppState appState: AppStateScope.appState
-    property AccountController account: null
+    property AccountController account: AccountScope.accountController
 
     // What the screen opens; tests replace them.
     property var openAddServer: () => ServerSheets.showAddServerSheet(root)

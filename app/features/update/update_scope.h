@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include "update_controller.h"
@@ -11,9 +10,8 @@ namespace norv {
 class UpdateScope;
 
 // `UpdateScope.updateController` on any item: the controller of the nearest
-// scope above it, or null. Follows the scope's notifications and looks again
-// when the item is moved.
-class UpdateScopeAttached : public QObject {
+// scope above it, or null.
+class UpdateScopeAttached : public ControllerScopeAttached {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(norv::UpdateController* updateController READ updateController NOTIFY changed)
@@ -21,17 +19,7 @@ class UpdateScopeAttached : public QObject {
 public:
     explicit UpdateScopeAttached(QObject* attachee);
 
-    UpdateController* updateController();
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    void follow(bool notify);
-
-    QObject* m_attachee;
-    QPointer<UpdateScope> m_scope;
-    bool m_looked = false;
+    UpdateController* updateController() { return qobject_cast<UpdateController*>(controllerObject()); }
 };
 
 // Hands the update controller down to the screens below it. The controller
