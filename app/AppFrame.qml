@@ -41,7 +41,10 @@ AppStateScope {
                 LogsScreen {}
             }
 
-            NoticeHost {}
+            NoticeHost {
+                // Above the mobile tab bar, where a tap on a tab is not taken for the notice.
+                bottomMargin: 24 + (navigator.depth === 1 && navigator.currentItem ? navigator.currentItem.safeAreaBottom : 0)
+            }
 
             Connections {
                 target: frame.root

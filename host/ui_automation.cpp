@@ -74,7 +74,8 @@ std::optional<QString> drawnText(QQuickItem* item)
 {
     if (item->inherits("QQuickTextInput"))
         return item->property("displayText").toString();
-    if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit"))
+    // Our own figures (latencies, times, speeds) are painted text.
+    if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("norv::TabularText"))
         return item->property("text").toString();
     return std::nullopt;
 }

@@ -66,6 +66,8 @@ QString TabularText::elided(const QString& text, const QFontMetricsF& metrics, q
 TabularText::TabularText(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
+    // Baseline anchors (a number beside its unit) follow the painted line.
+    connect(this, &QQuickItem::heightChanged, this, &TabularText::placeBaseline);
     relayout();
 }
 
@@ -118,7 +120,18 @@ void TabularText::relayout()
 {
     const QFontMetricsF metrics(m_font);
     setImplicitSize(std::ceil(lineWidth(m_text, metrics)), std::ceil(metrics.height()));
+    placeBaseline();
     update();
+}
+
+qreal TabularText::baselineFor(qreal height, const QFontMetricsF& metrics)
+{
+    return (height - metrics.height()) / 2 + metrics.ascent();
+}
+
+void TabularText::placeBaseline()
+{
+    setBaselineOffset(baselineFor(height(), QFontMetricsF(m_font)));
 }
 
 void TabularText::paint(QPainter* painter)
@@ -131,7 +144,7 @@ void TabularText::paint(QPainter* painter)
         origin = width() - lineWidth;
     else if (m_alignment & Qt::AlignHCenter)
         origin = (width() - lineWidth) / 2;
-    const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    const qreal baseline = baselineFor(height(), metrics);
 
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setFont(m_font);

@@ -59,7 +59,10 @@ Q_SIGNALS:
     void elideChanged();
 
 private:
+    // Where the line's baseline sits: the line is centred vertically.
+    static qreal baselineFor(qreal height, const QFontMetricsF& metrics);
     void relayout();
+    void placeBaseline();
 
     QString m_text;
     QFont m_font;

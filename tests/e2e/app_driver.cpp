@@ -40,7 +40,8 @@ AppDriver::AppDriver(const QProcessEnvironment& environment, const QString& priv
     const QString socketPath = privateDirectory + u"/automation.sock"_s;
     QProcessEnvironment env = environment;
     env.insert(u"NORV_AUTOMATION_SOCKET"_s, socketPath);
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    if (!env.contains(u"DISPLAY"_s))
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     m_process.setProcessEnvironment(env);
     m_process.setProgram(executable());
     m_process.setProcessChannelMode(QProcess::MergedChannels);

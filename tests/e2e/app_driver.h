@@ -24,6 +24,7 @@ class AppDriver {
 public:
     // Starts the app with `environment` plus the automation socket under
     // `privateDirectory` (which must be 0700), and waits for the socket.
+    // Offscreen unless `environment` names an X display.
     AppDriver(const QProcessEnvironment& environment, const QString& privateDirectory);
     ~AppDriver();
     AppDriver(const AppDriver&) = delete;

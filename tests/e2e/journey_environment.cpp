@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "storage/kv_store.h"
+#include "test_support.h"
 #include "vpn_stack.h"
 
 using namespace Qt::StringLiterals;
@@ -50,6 +51,10 @@ QProcessEnvironment JourneyEnvironment::appEnvironment() const
     env.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
     env.remove(u"DISPLAY"_s);
     env.remove(u"WAYLAND_DISPLAY"_s);
+    if (!display.isEmpty()) {
+        env.insert(u"DISPLAY"_s, display);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    }
     env.insert(u"NORV_FAKE_CORE_DEAD_FILE"_s, root + u"/dead-servers"_s);
     env.insert(u"NORV_CONNECTIVITY_CHECK_URL"_s, loopback.arg(m_check.port()) + u"/generate_204"_s);
     const QString elsewhere = loopback.arg(m_elsewhere.port());
@@ -65,6 +70,21 @@ QProcessEnvironment JourneyEnvironment::appEnvironment() const
 std::unique_ptr<AppDriver> JourneyEnvironment::startApp()
 {
     return std::make_unique<AppDriver>(appEnvironment(), tunnel.root() + u"/automation"_s);
+}
+
+int JourneyEnvironment::launchAgain(const QStringList& arguments)
+{
+    QProcess second;
+    second.setProcessEnvironment(appEnvironment());
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(AppDriver::executable(), arguments);
+    // The event loop keeps running: the servers of this test answer meanwhile.
+    if (!waitUntil([&] { return second.state() == QProcess::NotRunning; }, std::chrono::seconds(10))) {
+        second.kill();
+        second.waitForFinished();
+        throw std::runtime_error("a second launch of the app did not end");
+    }
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
 
 TestServer JourneyEnvironment::addServer(const QString& name, int host)

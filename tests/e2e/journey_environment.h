@@ -40,6 +40,12 @@ public:
 
     // Starts (or starts again) the app over the same directories.
     std::unique_ptr<AppDriver> startApp();
+    // Launches the app once more with these arguments, as a desktop entry
+    // would, and answers its exit code once it has handed them over.
+    int launchAgain(const QStringList& arguments);
+
+    // An X display (":N") for the app; empty: offscreen.
+    QString display;
 
     // A server listening on 127.0.0.<host> at a free port.
     TestServer addServer(const QString& name, int host);

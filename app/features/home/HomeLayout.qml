@@ -14,9 +14,11 @@ Flickable {
     property Component hero: null
     property Component body: null
     property real margins: 20
+    // Kept clear at the bottom, below the margin (a floating tab bar).
+    property real safeAreaBottom: 0
 
     contentWidth: width
-    contentHeight: Math.max(height, column.implicitHeight + 2 * margins)
+    contentHeight: Math.max(height, column.implicitHeight + 2 * margins + safeAreaBottom)
     boundsBehavior: Flickable.StopAtBounds
     clip: true
 
@@ -27,7 +29,7 @@ Flickable {
         x: root.margins
         y: root.margins
         width: root.width - 2 * root.margins
-        height: root.contentHeight - 2 * root.margins
+        height: root.contentHeight - 2 * root.margins - root.safeAreaBottom
         spacing: 24
 
         Loader {

@@ -9,6 +9,7 @@ Item {
 
     // The shell switches to the servers tab.
     signal openServers()
+    property real safeAreaBottom: 0
 
     ConnectionTicker {
         id: ticker
@@ -23,6 +24,7 @@ Item {
 
     HomeLayout {
         anchors.fill: parent
+        safeAreaBottom: root.safeAreaBottom
 
         header: Component {
             Header {

@@ -12,6 +12,8 @@ Item {
     property var onServerChosen: null
     property AppState appState: AppStateScope.appState
     property AccountController account: AccountScope.accountController
+    // Kept clear at the bottom (a floating tab bar).
+    property real safeAreaBottom: 0
 
     // What the screen opens; tests replace them.
     property var openAddServer: () => ServerSheets.showAddServerSheet(root)
@@ -41,8 +43,8 @@ Item {
     Component {
         id: headerComponent
 
+        // The loader that shows it gives it its width.
         PageHeader {
-            width: parent ? parent.width : implicitWidth
             title: L10n.s.serversTitle
 
             AppButton {
@@ -92,7 +94,7 @@ Item {
         visible: !root.empty
         anchors.fill: parent
         topMargin: 16
-        bottomMargin: 32
+        bottomMargin: 32 + root.safeAreaBottom
         model: root.empty ? null : servers
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 600

@@ -16,6 +16,7 @@ TabPage {
     property var openPage: null
 
     function push(component, properties) {
+        properties = Object.assign({ "safeAreaBottom": root.safeAreaBottom }, properties);
         if (openPage) {
             openPage(component, properties);
             return;

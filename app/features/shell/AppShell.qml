@@ -9,6 +9,8 @@ Item {
     property var appState: AppStateScope.appState
     readonly property bool desktop: ShellRules.isDesktopWidth(width)
     readonly property Item shell: loader.item
+    // What the shell covers at the bottom; notices float above it.
+    readonly property real safeAreaBottom: !desktop && shell ? shell.safeAreaBottom : 0
 
     Loader {
         id: loader

@@ -11,6 +11,8 @@ Item {
     property var items: []
     property int currentIndex: 0
     property real bottomInset: 0
+    // How much of its parent's bottom the bar covers.
+    readonly property real clearance: height + anchors.bottomMargin
 
     signal tabSelected(int index)
 

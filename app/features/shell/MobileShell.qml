@@ -12,6 +12,9 @@ Item {
     property var appState: null
     property int currentTab: 0
     property real bottomInset: 0
+    // Content ends this far above the bottom, so that its last line can be
+    // read and reached above the floating tab bar.
+    readonly property real safeAreaBottom: tabBar.clearance + 12
     readonly property T.StackView settingsStack: settingsStack
 
     function selectTab(index) {
@@ -44,11 +47,13 @@ Item {
 
         HomeScreen {
             objectName: "homeTab"
+            safeAreaBottom: root.safeAreaBottom
             onOpenServers: root.selectTab(1)
         }
 
         ServersScreen {
             objectName: "serversTab"
+            safeAreaBottom: root.safeAreaBottom
             onServerChosen: () => root.selectTab(0)
         }
 
@@ -59,11 +64,13 @@ Item {
 
             initialItem: SettingsScreen {
                 showAccount: true
+                safeAreaBottom: root.safeAreaBottom
             }
         }
     }
 
     FloatingTabBar {
+        id: tabBar
         objectName: "tabBar"
         currentIndex: root.currentTab
         bottomInset: root.bottomInset

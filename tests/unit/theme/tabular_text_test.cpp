@@ -65,3 +65,18 @@ TEST(TabularTextTest, ElidedTextFitsAndKeepsWhatFits)
         EXPECT_FALSE(flag[i].isHighSurrogate() && (i + 1 == flag.size() || !flag[i + 1].isLowSurrogate()));
     EXPECT_EQ(TabularText::elided(text, metrics, 0), QString(QChar(0x2026)));
 }
+
+TEST(TabularTextTest, BaselineFollowsThePaintedLine)
+{
+    // A number anchored by its baseline beside a unit must line up with it.
+    TabularText item;
+    QFont font(norv::registerAppFonts().base);
+    font.setPixelSize(20);
+    item.setFont(font);
+    item.setText(u"12.3"_s);
+    const QFontMetricsF metrics(font);
+    EXPECT_NEAR(item.baselineOffset(), (item.implicitHeight() - metrics.height()) / 2 + metrics.ascent(), 0.01);
+
+    item.setHeight(item.implicitHeight() + 10);
+    EXPECT_NEAR(item.baselineOffset(), (item.height() - metrics.height()) / 2 + metrics.ascent(), 0.01);
+}
