@@ -70,6 +70,7 @@ public:
     Q_INVOKABLE virtual QString pingMs(qint64 ms) const = 0;
     NORV_L10N_TEXT(selectedLabel)
     NORV_L10N_TEXT(closeLabel)
+    NORV_L10N_TEXT(accountLabel)
 
     // VPN engine
     NORV_L10N_TEXT(vpnPermissionDenied)
@@ -99,7 +100,6 @@ public:
 
     // Settings screen
     NORV_L10N_TEXT(settingsTitle)
-    NORV_L10N_TEXT(settingsAccountTitle)
     NORV_L10N_TEXT(settingsAccountLine)
     NORV_L10N_TEXT(settingsConnection)
     NORV_L10N_TEXT(settingsRouting)
@@ -172,7 +172,6 @@ public:
     NORV_L10N_TEXT(homePowerConnect)
     NORV_L10N_TEXT(homePowerConnecting)
     NORV_L10N_TEXT(homePowerDisconnect)
-    NORV_L10N_TEXT(homeAccount)
     NORV_L10N_TEXT(homeChooseServer)
     NORV_L10N_TEXT(homeOpenList)
     Q_INVOKABLE virtual QString homeBestOf(qint64 n, const QString& title) const = 0;

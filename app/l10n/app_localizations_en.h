@@ -75,6 +75,7 @@ public:
     QString pingMs(qint64 ms) const override { return QStringLiteral("%1 ms").arg(ms); }
     QString selectedLabel() const override { return QStringLiteral("Selected"); }
     QString closeLabel() const override { return QStringLiteral("Close"); }
+    QString accountLabel() const override { return QStringLiteral("Account"); }
 
     // VPN engine
     QString vpnPermissionDenied() const override { return QStringLiteral("VPN permission denied"); }
@@ -131,7 +132,6 @@ public:
     QString homePowerConnect() const override { return QStringLiteral("Connect VPN"); }
     QString homePowerConnecting() const override { return QStringLiteral("Connecting"); }
     QString homePowerDisconnect() const override { return QStringLiteral("Disconnect VPN"); }
-    QString homeAccount() const override { return QStringLiteral("Account"); }
     QString homeChooseServer() const override { return QStringLiteral("Choose a server"); }
     QString homeOpenList() const override { return QStringLiteral("Tap to open the list"); }
     QString homeBestOf(qint64 n, const QString& title) const override
@@ -165,7 +165,6 @@ public:
 
     // Settings screen
     QString settingsTitle() const override { return QStringLiteral("Settings"); }
-    QString settingsAccountTitle() const override { return QStringLiteral("Account"); }
     QString settingsAccountLine() const override { return QStringLiteral("Payment, renewal and keys – in the browser"); }
     QString settingsConnection() const override { return QStringLiteral("Connection"); }
     QString settingsRouting() const override { return QStringLiteral("Routing"); }

@@ -80,6 +80,7 @@ public:
     QString pingMs(qint64 ms) const override { return QStringLiteral("%1 мс").arg(ms); }
     QString selectedLabel() const override { return QStringLiteral("Выбран"); }
     QString closeLabel() const override { return QStringLiteral("Закрыть"); }
+    QString accountLabel() const override { return QStringLiteral("Личный кабинет"); }
 
     // VPN engine
     QString vpnPermissionDenied() const override { return QStringLiteral("Нет разрешения на VPN"); }
@@ -139,7 +140,6 @@ public:
     QString homePowerConnect() const override { return QStringLiteral("Подключить VPN"); }
     QString homePowerConnecting() const override { return QStringLiteral("Подключение"); }
     QString homePowerDisconnect() const override { return QStringLiteral("Отключить VPN"); }
-    QString homeAccount() const override { return QStringLiteral("Личный кабинет"); }
     QString homeChooseServer() const override { return QStringLiteral("Выберите сервер"); }
     QString homeOpenList() const override { return QStringLiteral("Нажмите, чтобы открыть список"); }
     QString homeBestOf(qint64 n, const QString& title) const override
@@ -173,7 +173,6 @@ public:
 
     // Settings screen
     QString settingsTitle() const override { return QStringLiteral("Настройки"); }
-    QString settingsAccountTitle() const override { return QStringLiteral("Личный кабинет"); }
     QString settingsAccountLine() const override { return QStringLiteral("Оплата, продление и ключи – в браузере"); }
     QString settingsConnection() const override { return QStringLiteral("Подключение"); }
     QString settingsRouting() const override { return QStringLiteral("Маршрутизация"); }

@@ -33,7 +33,7 @@ RowLayout {
         Layout.alignment: Qt.AlignVCenter
         variant: AppButton.Outline
         iconData: AppIcons.person
-        tooltip: L10n.s.homeAccount
+        tooltip: L10n.s.accountLabel
         handler: () => root.openAccount()
     }
 }

@@ -8,7 +8,7 @@ AppCard {
     id: root
 
     Layout.fillWidth: true
-    accessibleName: L10n.s.settingsAccountTitle + ", " + L10n.s.settingsAccountLine
+    accessibleName: L10n.s.accountLabel + ", " + L10n.s.settingsAccountLine
     handler: () => AccountWeb.openAccount(root)
 
     RowLayout {
@@ -25,7 +25,7 @@ AppCard {
 
             AppText {
                 Layout.fillWidth: true
-                text: L10n.s.settingsAccountTitle
+                text: L10n.s.accountLabel
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
             }
