@@ -28,9 +28,15 @@ QCoro::Task<void> renewSubscription(const QObject* context, const Subscription* 
 
 AccountWeb* AccountWeb::create(QQmlEngine*, QJSEngine*)
 {
-    static auto* const web = new AccountWeb();
+    AccountWeb* web = &instance();
     QQmlEngine::setObjectOwnership(web, QQmlEngine::CppOwnership);
     return web;
+}
+
+AccountWeb& AccountWeb::instance()
+{
+    static auto* const web = new AccountWeb();
+    return *web;
 }
 
 namespace {
@@ -48,17 +54,17 @@ void start(Shortcut shortcut)
 
 } // namespace
 
-void AccountWeb::buyKey(QQuickItem* context)
+void AccountWeb::buyKey(QObject* context)
 {
     start([context] { return norv::buyKey(context); });
 }
 
-void AccountWeb::openAccount(QQuickItem* context)
+void AccountWeb::openAccount(QObject* context)
 {
     start([context] { return norv::openAccount(context); });
 }
 
-void AccountWeb::renewSubscription(QQuickItem* context, const QVariant& subscriptionId)
+void AccountWeb::renewSubscription(QObject* context, const QVariant& subscriptionId)
 {
     // Only the id matters to the renewal page; the path is worked out before
     // the task is returned, so the local record may go at once.

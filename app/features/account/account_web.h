@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QQuickItem>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -27,8 +26,8 @@ QCoro::Task<void> openAccount(const QObject* context);
 // The renewal page of the subscription's key, or the key list when its key is unknown.
 QCoro::Task<void> renewSubscription(const QObject* context, const Subscription* subscription);
 
-// For QML: the shortcuts above, started without waiting. A missing scope
-// or a failure goes to the uncaught-error hook.
+// For QML and for screen models: the shortcuts above, started without
+// waiting. A missing scope or a failure goes to the uncaught-error hook.
 class AccountWeb : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,12 +35,13 @@ class AccountWeb : public QObject {
 
 public:
     static AccountWeb* create(QQmlEngine*, QJSEngine*);
+    static AccountWeb& instance();
 
-    Q_INVOKABLE void buyKey(QQuickItem* context);
-    Q_INVOKABLE void openAccount(QQuickItem* context);
+    Q_INVOKABLE void buyKey(QObject* context);
+    Q_INVOKABLE void openAccount(QObject* context);
     // `subscriptionId`: the subscription whose key to renew; an empty text,
     // null or undefined when there is none (the key list opens).
-    Q_INVOKABLE void renewSubscription(QQuickItem* context, const QVariant& subscriptionId = {});
+    Q_INVOKABLE void renewSubscription(QObject* context, const QVariant& subscriptionId = {});
 
 private:
     using QObject::QObject;

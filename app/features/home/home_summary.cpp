@@ -4,7 +4,6 @@
 #include "features/servers/server_display.h"
 #include "l10n/l10n.h"
 #include "theme/format.h"
-#include "dispatcher.h"
 
 using namespace Qt::StringLiterals;
 
@@ -122,17 +121,17 @@ void HomeSummary::update()
 
 void HomeSummary::renew()
 {
-    toolkit::detach(renewSubscription(this, m_subscription ? &*m_subscription : nullptr));
+    AccountWeb::instance().renewSubscription(this, m_subscription ? QVariant(m_subscription->id) : QVariant());
 }
 
 void HomeSummary::buyKey()
 {
-    toolkit::detach(norv::buyKey(this));
+    AccountWeb::instance().buyKey(this);
 }
 
 void HomeSummary::openAccount()
 {
-    toolkit::detach(norv::openAccount(this));
+    AccountWeb::instance().openAccount(this);
 }
 
 } // namespace norv

@@ -1,8 +1,11 @@
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "features/home/home_summary.h"
+#include "dispatcher.h"
 #include "qt_printers.h"
 #include "l10n/l10n.h"
 #include "storage/kv_store.h"
@@ -146,4 +149,21 @@ TEST_F(HomeSummaryTest, SubscriptionLine)
             EXPECT_EQ(line.text, language == AppLanguage::en ? c.en : c.ru) << c.label;
         }
     }
+}
+
+TEST_F(HomeSummaryTest, AccountShortcutsOutsideAnAccountScopeReportInsteadOfThrowing)
+{
+    // QML calls these; an exception escaping one would end the app.
+    QStringList reported;
+    toolkit::setUncaughtErrorHandler(
+        [&](std::exception_ptr error, const QString&) { reported << toolkit::describeException(error); });
+    HomeSummary summary;
+    const std::function<void()> shortcuts[] = {[&] { summary.renew(); }, [&] { summary.buyKey(); },
+                                               [&] { summary.openAccount(); }};
+    for (const auto& shortcut : shortcuts) {
+        reported.clear();
+        EXPECT_NO_THROW(shortcut());
+        EXPECT_EQ(reported, QStringList{u"AccountScope not found in widget tree."_s});
+    }
+    toolkit::setUncaughtErrorHandler({});
 }
