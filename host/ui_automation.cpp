@@ -74,8 +74,15 @@ std::optional<QString> drawnText(QQuickItem* item)
 {
     if (item->inherits("QQuickTextInput"))
         return item->property("displayText").toString();
+    // Rich text as the reader sees it, without its markup.
+    if (item->inherits("QQuickTextEdit")) {
+        QString plain;
+        QMetaObject::invokeMethod(item, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0),
+                                  Q_ARG(int, item->property("length").toInt()));
+        return plain;
+    }
     // Our own figures (latencies, times, speeds) are painted text.
-    if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("norv::TabularText"))
+    if (item->inherits("QQuickText") || item->inherits("norv::TabularText"))
         return item->property("text").toString();
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 
 #include "dispatcher.h"
@@ -373,10 +374,11 @@ QCoro::Task<void> AppState::checkSelectedServer(int generation)
             logVpnError(u"Автонастройка: замер не удался"_s, std::current_exception());
             measured = false;
         }
-        // The service hands events on a later turn of the loop: let those
-        // already on their way arrive before the collecting stops.
+        // The service hands events on through the event queue, and a zero
+        // timer can fire before them: deliver those already on their way
+        // before the collecting stops.
         if (measured && *alive)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            QCoreApplication::sendPostedEvents(m_service, QEvent::MetaCall);
     }
     if (!measured || !*alive || !stillWanted())
         co_return;

@@ -46,6 +46,7 @@ T.Drawer {
     background: null
 
     T.Overlay.modal: Rectangle {
+        objectName: "sheetScrim"
         color: AppTheme.colors.scrim
     }
 
