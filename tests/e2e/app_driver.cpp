@@ -118,6 +118,10 @@ QJsonObject AppDriver::request(QJsonObject command, std::chrono::milliseconds li
             break;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
+    if (m_process.state() == QProcess::NotRunning)
+        fail(u"the app ended (%1, exit code %2) before it answered %3; its output:\n%4"_s.arg(
+            m_process.exitStatus() == QProcess::CrashExit ? u"crashed"_s : u"exited"_s,
+            QString::number(m_process.exitCode()), compact(command), output()));
     fail(u"no answer to %1; app output:\n%2"_s.arg(compact(command), output()));
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include "journey_environment.h"
@@ -25,6 +27,26 @@ bool showsLatency(const QJsonObject& row)
     return std::any_of(texts.begin(), texts.end(), [](const QString& text) { return milliseconds.match(text).hasMatch(); });
 }
 
+// The core sends traffic to the first outbound when one server is pinned; its
+// address tells which server that is. Empty when nothing runs.
+QString firstOutbound()
+{
+    const QJsonArray outbounds =
+        QJsonDocument::fromJson(runningCoreConfiguration().toUtf8()).object().value(u"outbounds"_s).toArray();
+    return outbounds.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(outbounds.first().toObject()).toJson());
+}
+
+bool balances()
+{
+    return !QJsonDocument::fromJson(runningCoreConfiguration().toUtf8())
+                .object()
+                .value(u"routing"_s)
+                .toObject()
+                .value(u"balancers"_s)
+                .toArray()
+                .isEmpty();
+}
+
 class Journey : public ::testing::Test {
 protected:
     void SetUp() override
@@ -34,16 +56,31 @@ protected:
         app = world.startApp();
     }
 
+    void TearDown() override
+    {
+        if (HasFailure() && app)
+            std::fprintf(stderr, "app output:\n%s\n", qPrintable(app->output()));
+    }
+
+    // A tab of the mobile shell, once its screen shows.
+    void openTab(int index)
+    {
+        static const QString screens[] = {u"homeTab"_s, u"serversTab"_s, u"settingsStack"_s};
+        app->click(u"tab%1"_s.arg(index));
+        app->waitForShown(screens[index]);
+    }
+
     // Through the servers tab and the add-server sheet, as a user pastes a link.
     void addSubscription()
     {
-        app->click(u"tab1"_s);
+        openTab(1);
         app->click(u"emptyAddButton"_s);
         app->click(u"manualKeyInput"_s);
         app->type(world.subscriptionUrl());
         app->click(u"manualKeyAdd"_s);
         app->waitForShown(u"noticeText"_s, u"Subscription “%1”: 3 servers"_s.arg(kTitle));
-        app->waitForGone(u"manualKeyInput"_s);
+        // The scrim takes every tap until the sheet has slid away.
+        app->waitForGone(u"sheetScrim"_s);
     }
 
     void waitForLatencies()
@@ -64,9 +101,7 @@ TEST_F(Journey, FirstStartShowsTheWindowWithNothingConnected)
     EXPECT_EQ(runningExtensionPid(), 0);
 }
 
-// The journeys below need the navigation shells, and a servers screen and home
-// screen that show their rows once servers exist; they are off until then.
-TEST_F(Journey, DISABLED_FirstStartAddsASubscriptionAndMeasuresItsServers)
+TEST_F(Journey, FirstStartAddsASubscriptionAndMeasuresItsServers)
 {
     app->waitForShown(u"emptyActions"_s);
     EXPECT_EQ(runningExtensionPid(), 0) << "nothing is connected on a first start";
@@ -84,14 +119,14 @@ TEST_F(Journey, DISABLED_FirstStartAddsASubscriptionAndMeasuresItsServers)
     EXPECT_EQ(world.subscriptions.requests().size(), 1u);
 }
 
-TEST_F(Journey, DISABLED_ConnectsAndSwitchesServersInsideTheRunningCore)
+TEST_F(Journey, ConnectsAndSwitchesServersInsideTheRunningCore)
 {
     addSubscription();
-    app->click(u"tab0"_s);
+    openTab(0);
     app->click(u"powerButton"_s);
-    app->waitForShown(u"heroTitle"_s, u"Connected"_s, 30s);
-    const qint64 extension = runningExtensionPid();
-    ASSERT_NE(extension, 0);
+    app->waitForShown(u"heroTitle"_s, u"Protected"_s, 30s);
+    qint64 extension = 0;
+    app->waitFor(u"the tunnel extension"_s, [&] { return (extension = runningExtensionPid()) != 0; });
 
     // The timer runs and traffic shows.
     const QString firstElapsed = app->waitForShown(u"heroElapsed"_s).value(u"texts"_s).toArray().first().toString();
@@ -104,19 +139,35 @@ TEST_F(Journey, DISABLED_ConnectsAndSwitchesServersInsideTheRunningCore)
     });
 
     // Another server of the same subscription: the same core takes it.
-    app->click(u"tab1"_s);
+    openTab(1);
     app->click(u"row_*"_s, u"Bravo"_s);
     app->waitForShown(u"summaryTitle"_s, u"Bravo"_s);
     app->waitFor(u"the core to route through Bravo"_s,
-                 [&] { return runningCoreConfiguration().contains(servers[1].address); });
+                 [&] { return firstOutbound().contains(servers[1].address); });
     EXPECT_EQ(runningExtensionPid(), extension) << "switching inside a subscription must not reconnect";
-    EXPECT_TRUE(app->isShown(u"heroTitle"_s, u"Connected"_s));
+    EXPECT_TRUE(app->isShown(u"heroTitle"_s, u"Protected"_s));
 
     // Auto for the subscription.
-    app->click(u"tab1"_s);
+    openTab(1);
     app->click(u"row_*"_s, u"Fastest, switches automatically"_s);
-    app->waitForShown(u"heroSubtitle"_s, u"Auto"_s);
+    app->waitForShown(u"summaryTitle"_s, u"Auto"_s);
+    app->waitFor(u"the core to balance"_s, balances);
     EXPECT_EQ(runningExtensionPid(), extension);
+
+    // Pinned to a server that stops answering: the check after connecting moves on to a live one.
+    openTab(1);
+    app->click(u"row_*"_s, u"Charlie"_s);
+    app->waitForShown(u"summaryTitle"_s, u"Charlie"_s);
+    world.setDeadAddresses({servers[2].address});
+    app->click(u"powerButton"_s);
+    app->waitForShown(u"heroTitle"_s, u"Not connected"_s);
+    app->click(u"powerButton"_s);
+    app->waitForShown(u"noticeText"_s, u"“Charlie” isn’t responding – switched to"_s, 20s);
+    app->waitFor(u"the core to leave Charlie"_s, [&] {
+        const QString first = firstOutbound();
+        return !first.isEmpty() && !first.contains(servers[2].address);
+    });
+    EXPECT_FALSE(app->isShown(u"summaryTitle"_s, u"Charlie"_s));
 }
 
 } // namespace
