@@ -56,6 +56,9 @@ void runAppRoot(toolkit::Engine& engine, QWindow* window)
 {
     App::Options options;
     options.appLinks = engine.links();
+    // End-to-end tests shorten the 30-minute refresh; nothing else sets it.
+    if (const int refreshMs = qEnvironmentVariableIntValue("NORV_REFRESH_INTERVAL_MS"); refreshMs > 0)
+        options.refreshInterval = std::chrono::milliseconds(refreshMs);
     auto* root = new App(std::move(options), window);
     window->setProperty("root", QVariant::fromValue(root));
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, root, [root]() { root->unmount(); });

@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
+#include "features/subscriptions/subscription_repository.h"
 #include "storage/kv_store.h"
 #include "test_support.h"
 #include "vpn_stack.h"
@@ -64,6 +68,7 @@ QProcessEnvironment JourneyEnvironment::appEnvironment() const
     env.insert(u"NORV_WEB_CONNECT_HOST"_s, u"connect.invalid"_s);
     env.insert(u"NORV_REMOTE_DNS"_s, u"127.0.0.1"_s);
     env.insert(u"NORV_DOMESTIC_DNS"_s, u"127.0.0.1"_s);
+    env.insert(extraEnvironment);
     return env;
 }
 
@@ -116,8 +121,10 @@ void JourneyEnvironment::serveSubscription(const QString& title, const std::vect
 {
     const QByteArray content = body(servers);
     const QByteArray encodedTitle = "base64:" + title.toUtf8().toBase64();
-    subscriptions.setHandler([content, encodedTitle](const ScriptedHttpServer::Request& request) {
+    subscriptions.setHandler([content, encodedTitle, others = m_otherReplies](const ScriptedHttpServer::Request& request) {
         ScriptedHttpServer::Reply reply;
+        if (const auto other = others->constFind(request.path()); other != others->cend())
+            return *other;
         if (request.path() != kSubscriptionPath.toUtf8()) {
             reply.status = 404;
             return reply;
@@ -137,6 +144,12 @@ QString JourneyEnvironment::subscriptionUrl() const
     return subscriptions.base() + kSubscriptionPath;
 }
 
+QString JourneyEnvironment::serveAt(const QString& path, const ScriptedHttpServer::Reply& reply)
+{
+    m_otherReplies->insert(path.toUtf8(), reply);
+    return subscriptions.base() + path;
+}
+
 void JourneyEnvironment::setDeadAddresses(const QStringList& addresses)
 {
     QFile file(tunnel.root() + u"/dead-servers"_s);
@@ -148,6 +161,26 @@ void JourneyEnvironment::setDeadAddresses(const QStringList& addresses)
 QString JourneyEnvironment::storeFile() const
 {
     return tunnel.root() + u"/data/norv-vpn/"_s + QString::fromLatin1(norv::KvStore::kFileName);
+}
+
+void JourneyEnvironment::setSubscriptionsRefreshedAt(const QDateTime& at)
+{
+    QFile file(storeFile());
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the store");
+    QJsonObject store = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    const QString key = QString::fromLatin1(norv::SubscriptionRepository::kSubscriptionsKey);
+    QJsonArray subscriptions = QJsonDocument::fromJson(store.value(key).toString().toUtf8()).array();
+    for (auto entry : subscriptions) {
+        QJsonObject subscription = entry.toObject();
+        subscription[u"lastUpdatedAt"_s] = at.toUTC().toString(Qt::ISODateWithMs);
+        entry = subscription;
+    }
+    store[key] = QString::fromUtf8(QJsonDocument(subscriptions).toJson(QJsonDocument::Compact));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write the store");
+    file.write(QJsonDocument(store).toJson(QJsonDocument::Compact));
 }
 
 } // namespace testsupport

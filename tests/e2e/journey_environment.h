@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -54,11 +56,18 @@ public:
     // Serves `servers` at /sub/<token> with a title and quota headers.
     void serveSubscription(const QString& title, const std::vector<TestServer>& servers);
     QString subscriptionUrl() const;
+    // Beside the subscription: `reply` at `path` on the same server, and its URL.
+    QString serveAt(const QString& path, const ScriptedHttpServer::Reply& reply);
 
     // Servers at these addresses stop answering through the core.
     void setDeadAddresses(const QStringList& addresses);
     // The store file of the app.
     QString storeFile() const;
+    // Marks every stored subscription as last refreshed at `at` (the app must not be running).
+    void setSubscriptionsRefreshedAt(const QDateTime& at);
+
+    // Added to the app's environment on its next start.
+    QProcessEnvironment extraEnvironment;
 
 private:
     QProcessEnvironment appEnvironment() const;
@@ -66,6 +75,8 @@ private:
     LocalHttpServer m_check{204};
     LocalHttpServer m_elsewhere{404};
     std::vector<std::unique_ptr<QTcpServer>> m_listeners;
+    std::shared_ptr<QHash<QByteArray, ScriptedHttpServer::Reply>> m_otherReplies =
+        std::make_shared<QHash<QByteArray, ScriptedHttpServer::Reply>>();
 };
 
 } // namespace testsupport

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -81,6 +82,53 @@ protected:
         app->waitForShown(u"noticeText"_s, u"Subscription “%1”: 3 servers"_s.arg(kTitle));
         // The scrim takes every tap until the sheet has slid away.
         app->waitForGone(u"sheetScrim"_s);
+    }
+
+    // Pastes `text` into the add-server sheet, opened from the servers screen's header.
+    void pasteKey(const QString& text)
+    {
+        openTab(1);
+        app->click(u"addServerButton"_s);
+        app->click(u"manualKeyInput"_s);
+        app->type(text);
+        app->click(u"manualKeyAdd"_s);
+    }
+
+    // Accepts the open confirmation and waits until its scrim lets taps through again.
+    void confirm()
+    {
+        app->click(u"dialogAccept"_s);
+        app->waitForGone(u"dialogScrim"_s);
+    }
+
+    // Connects from the home tab and answers the tunnel extension's id.
+    qint64 connect()
+    {
+        openTab(0);
+        app->click(u"powerButton"_s);
+        app->waitForShown(u"heroTitle"_s, u"Protected"_s, 30s);
+        qint64 extension = 0;
+        app->waitFor(u"the tunnel extension"_s, [&] { return (extension = runningExtensionPid()) != 0; });
+        return extension;
+    }
+
+    // The connection time the home screen shows, in seconds.
+    int elapsedSeconds()
+    {
+        const QString text = app->waitForShown(u"heroElapsed"_s).value(u"texts"_s).toArray().first().toString();
+        const QStringList parts = text.section(u' ', 0, 0).split(u':');
+        int seconds = 0;
+        for (const QString& part : parts)
+            seconds = seconds * 60 + part.toInt();
+        return seconds;
+    }
+
+    // Quits as a user closes the window, then starts the app again over the same directories.
+    void restart()
+    {
+        app->closeWindow();
+        app.reset();
+        app = world.startApp();
     }
 
     void waitForLatencies()
@@ -168,6 +216,110 @@ TEST_F(Journey, ConnectsAndSwitchesServersInsideTheRunningCore)
         return !first.isEmpty() && !first.contains(servers[2].address);
     });
     EXPECT_FALSE(app->isShown(u"summaryTitle"_s, u"Charlie"_s));
+}
+
+TEST_F(Journey, QuitWhileConnectedAndComingBackAdoptsTheTunnelWithItsTrueTime)
+{
+    addSubscription();
+    const qint64 extension = connect();
+    QElapsedTimer sinceConnected;
+    sinceConnected.start();
+    app->waitFor(u"two seconds connected"_s, [&] { return elapsedSeconds() >= 2; });
+
+    app->closeWindow();
+    EXPECT_EQ(runningExtensionPid(), extension) << "the tunnel outlives the app";
+    app.reset();
+    app = world.startApp();
+
+    app->waitForShown(u"heroTitle"_s, u"Protected"_s);
+    EXPECT_GE(elapsedSeconds() + 1, sinceConnected.elapsed() / 1000) << "the time counts from the first connection";
+    EXPECT_TRUE(app->isShown(u"summaryTitle"_s, u"Alpha"_s));
+    EXPECT_EQ(runningExtensionPid(), extension);
+
+    app->click(u"powerButton"_s);
+    app->waitForShown(u"heroTitle"_s, u"Not connected"_s);
+    app->waitFor(u"the tunnel to stop"_s, [] { return runningExtensionPid() == 0; });
+}
+
+// A due refresh while connected: new names under the same ids leave the core
+// alone, new ids reload it; the tunnel is never torn down.
+TEST_F(Journey, DueRefreshWhileConnectedReloadsOnlyWhenTheServersChange)
+{
+    addSubscription();
+    const qint64 extension = connect();
+    const QString configuration = runningCoreConfiguration();
+    world.extraEnvironment.insert(u"NORV_REFRESH_INTERVAL_MS"_s, u"300"_s);
+    // Due a few seconds after the next start, once the app has taken the running tunnel over.
+    const auto restartDueSoon = [&] {
+        app->closeWindow();
+        world.setSubscriptionsRefreshedAt(QDateTime::currentDateTimeUtc().addDays(-1).addSecs(5));
+        app.reset();
+        app = world.startApp();
+        app->waitForShown(u"heroTitle"_s, u"Protected"_s);
+    };
+
+    servers[0].name = u"Alpha Prime"_s;
+    world.serveSubscription(kTitle, servers);
+    restartDueSoon();
+    openTab(1);
+    app->waitForShown(u"row_*"_s, u"Alpha Prime"_s, 20s);
+    EXPECT_EQ(world.subscriptions.requests().size(), 2u);
+    EXPECT_EQ(runningCoreConfiguration(), configuration) << "the same server ids must not reload the core";
+    EXPECT_EQ(runningExtensionPid(), extension);
+
+    servers.push_back(world.addServer(u"Delta"_s, 14));
+    world.serveSubscription(kTitle, servers);
+    restartDueSoon();
+    openTab(1);
+    app->waitForShown(u"row_*"_s, u"Delta"_s, 20s);
+    app->waitFor(u"the core to carry Delta"_s, [&] { return runningCoreConfiguration().contains(servers[3].address); });
+    EXPECT_EQ(runningExtensionPid(), extension) << "a reload keeps the tunnel up";
+    openTab(0);
+    EXPECT_TRUE(app->isShown(u"heroTitle"_s, u"Protected"_s));
+}
+
+TEST_F(Journey, BlockingAdsWhileConnectedReloadsTheRunningTunnel)
+{
+    addSubscription();
+    const qint64 extension = connect();
+    ASSERT_FALSE(runningCoreConfiguration().contains(u"category-ads"_s));
+
+    openTab(2);
+    app->click(u"routingRow"_s);
+    app->click(u"routingSwitch_blockAds"_s);
+    app->waitFor(u"the extension to run with ads blocked"_s,
+                 [] { return runningCoreConfiguration().contains(u"geosite:category-ads-all"_s); });
+    EXPECT_EQ(runningExtensionPid(), extension);
+}
+
+TEST_F(Journey, DeletesAKeyBySwipingAndTheSubscriptionWhileConnected)
+{
+    addSubscription();
+    const TestServer echo = world.addServer(u"Echo"_s, 15);
+    pasteKey(echo.link());
+    app->waitForGone(u"sheetScrim"_s);
+    app->waitForShown(u"dismissibleServer"_s, u"Echo"_s);
+
+    // A swipe from the trailing edge, then the confirmation.
+    app->drag(u"dismissibleServer"_s, u"Echo"_s, -300, 0);
+    confirm();
+    // The row folds away, then the list drops the keys section with it.
+    app->waitForGone(u"row_keys"_s);
+    for (const TestServer& server : servers)
+        EXPECT_TRUE(app->isShown(u"row_*"_s, server.name)) << server.name.toStdString();
+
+    app->click(u"row_*"_s, u"Alpha"_s);
+    app->waitForShown(u"summaryTitle"_s, u"Alpha"_s);
+    connect();
+    openTab(1);
+    app->click(u"moreButton"_s);
+    app->click(u"deleteAction"_s);
+    confirm();
+    app->waitForGone(u"sheetScrim"_s);
+    app->waitForShown(u"serversEmptyState"_s);
+    app->waitFor(u"the tunnel to stop"_s, [] { return runningExtensionPid() == 0; });
+    openTab(0);
+    app->waitForShown(u"emptyActions"_s);
 }
 
 } // namespace

@@ -29,7 +29,10 @@ T.Dialog {
     implicitHeight: contentHeight + topPadding + bottomPadding
                     + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0)
 
-    T.Overlay.modal: Rectangle { color: AppTheme.colors.scrim }
+    T.Overlay.modal: Rectangle {
+        objectName: "dialogScrim"
+        color: AppTheme.colors.scrim
+    }
 
     background: Rectangle {
         color: AppTheme.colors.surface
@@ -72,12 +75,14 @@ T.Dialog {
 
         Item { Layout.fillWidth: true }
         AppTextButton {
+            objectName: "dialogReject"
             visible: root.rejectLabel.length > 0
             text: root.rejectLabel
             Layout.bottomMargin: 12
             onClicked: root.reject()
         }
         AppTextButton {
+            objectName: "dialogAccept"
             visible: root.acceptLabel.length > 0
             text: root.acceptLabel
             color: root.destructive ? AppTheme.colors.negativeText : AppTheme.colors.accentText
