@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
+#include <QPointF>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
@@ -176,11 +177,16 @@ void AppDriver::waitForGone(const QString& name, const QString& containing, std:
 
 void AppDriver::click(const QString& name, const QString& containing)
 {
+    // Still: a row of a sheet that slides in would be missed at its old place.
+    QPointF last(-1, -1);
     waitFor(
-        u"%1 to be shown and enabled"_s.arg(name),
+        u"%1 to be shown, enabled and still"_s.arg(name),
         [&] {
             const QJsonObject item = shownItem(name, containing);
-            return !item.isEmpty() && item.value(u"enabled"_s).toBool();
+            const QPointF at(item.value(u"x"_s).toDouble(), item.value(u"y"_s).toDouble());
+            const bool still = at == last;
+            last = at;
+            return !item.isEmpty() && item.value(u"enabled"_s).toBool() && still;
         });
     QJsonObject command{{u"do"_s, u"click"_s}, {u"name"_s, name}};
     if (!containing.isEmpty())

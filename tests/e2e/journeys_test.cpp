@@ -7,10 +7,15 @@
 #include <cstdio>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
+#include <QMetaProperty>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "journey_environment.h"
+#include "l10n/app_localizations_en.h"
+#include "l10n/app_localizations_ru.h"
 #include "vpn_stack.h"
 
 using namespace Qt::StringLiterals;
@@ -320,6 +325,126 @@ TEST_F(Journey, DeletesAKeyBySwipingAndTheSubscriptionWhileConnected)
     app->waitFor(u"the tunnel to stop"_s, [] { return runningExtensionPid() == 0; });
     openTab(0);
     app->waitForShown(u"emptyActions"_s);
+}
+
+// Each bad input gives its own message in the add-server sheet, never names
+// the link's secret path, and leaves the servers already there alone; a store
+// file that cannot be read is kept aside and the app starts clean.
+TEST_F(Journey, BadInputGivesItsMessageAndLosesNothingElse)
+{
+    addSubscription();
+    ScriptedHttpServer::Reply html;
+    html.body = "<!doctype html><html><body>Sign in</body></html>";
+    html.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    ScriptedHttpServer::Reply hanging;
+    hanging.hang = true;
+    const struct {
+        const char* what;
+        QString text;
+        std::chrono::milliseconds limit;
+    } cases[] = {
+        {"a broken link", u"vless://not-a-key"_s, 10s},
+        {"an HTML page", world.serveAt(u"/page/Hx4wQp"_s, html), 10s},
+        {"a server that never answers", world.serveAt(u"/slow/Jm2kRv"_s, hanging), 30s},
+    };
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        openTab(1);
+        app->click(u"addServerButton"_s);
+        const QString hint = app->waitForShown(u"addServerMessage"_s).value(u"text"_s).toString();
+        app->click(u"manualKeyInput"_s);
+        app->type(bad.text);
+        app->click(u"manualKeyAdd"_s);
+        QString message;
+        app->waitFor(u"a message for %1"_s.arg(QString::fromLatin1(bad.what)), [&] {
+            message = app->shownItem(u"addServerMessage"_s).value(u"text"_s).toString();
+            return !message.isEmpty() && message != hint;
+        }, bad.limit);
+        EXPECT_FALSE(message.contains(u"Hx4wQp"_s) || message.contains(u"Jm2kRv"_s)) << message.toStdString();
+        app->key(u"Escape"_s);
+        app->waitForGone(u"sheetScrim"_s);
+        for (const TestServer& server : servers)
+            EXPECT_TRUE(app->isShown(u"row_*"_s, server.name)) << server.name.toStdString();
+    }
+
+    app->closeWindow();
+    const QByteArray garbage = "{\"saved_subscriptions\": [trailing";
+    {
+        QFile store(world.storeFile());
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write(garbage);
+    }
+    app.reset();
+    app = world.startApp();
+    app->waitForShown(u"emptyActions"_s);
+    QFile aside(world.storeFile() + u".broken"_s);
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), garbage) << "the unreadable store is kept, not overwritten";
+    openTab(2);
+    app->click(u"logsRow"_s);
+    app->waitFor(u"the store's message in the log"_s, [&] {
+        return app->texts().join(u'\n').contains(u"Хранилище не читается, начинаем с чистого листа"_s);
+    });
+}
+
+// Every fixed text of one catalogue that the other does not share.
+QSet<QString> onlyIn(const norv::AppLocalizations& mine, const norv::AppLocalizations& other)
+{
+    QSet<QString> texts;
+    const QMetaObject& meta = norv::AppLocalizations::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QString text = meta.property(i).read(&mine).toString();
+        if (!text.isEmpty() && text != meta.property(i).read(&other).toString())
+            texts.insert(text);
+    }
+    return texts;
+}
+
+TEST_F(Journey, SwitchingTheLanguageLeavesNothingInTheOther)
+{
+    static const QRegularExpression cyrillic(u"\\p{Cyrillic}"_s);
+    const norv::AppLocalizationsEn english;
+    const norv::AppLocalizationsRu russian;
+    const QSet<QString> englishOnly = onlyIn(english, russian);
+    const QSet<QString> russianOnly = onlyIn(russian, english);
+    addSubscription();
+
+    // What each screen shows: home, servers, settings and the routing page on top of it.
+    const auto screens = [&] {
+        QStringList shown;
+        for (int tab = 0; tab < 3; ++tab) {
+            openTab(tab);
+            shown << app->texts();
+        }
+        app->click(u"routingRow"_s);
+        app->waitForShown(u"routingSwitch_blockAds"_s);
+        shown << app->texts();
+        openTab(2);
+        return shown;
+    };
+    const auto choose = [&](const QString& language) {
+        openTab(2);
+        app->click(u"languageRow"_s);
+        app->click(u"language_"_s + language);
+        app->waitForGone(u"sheetScrim"_s);
+    };
+
+    // A notice keeps the language it was given in; let the import's notice go first.
+    app->waitForGone(u"noticeText"_s);
+    for (const QString& text : screens()) {
+        EXPECT_FALSE(cyrillic.match(text).hasMatch()) << "Russian in English: " << text.toStdString();
+        EXPECT_FALSE(russianOnly.contains(text)) << text.toStdString();
+    }
+    choose(u"ru"_s);
+    const QStringList inRussian = screens();
+    for (const QString& text : inRussian)
+        EXPECT_FALSE(englishOnly.contains(text)) << "English in Russian: " << text.toStdString();
+    EXPECT_TRUE(std::any_of(inRussian.begin(), inRussian.end(), [&](const QString& text) { return russianOnly.contains(text); }));
+    choose(u"en"_s);
+    for (const QString& text : screens()) {
+        EXPECT_FALSE(cyrillic.match(text).hasMatch()) << "Russian left after switching back: " << text.toStdString();
+        EXPECT_FALSE(russianOnly.contains(text)) << text.toStdString();
+    }
 }
 
 } // namespace
