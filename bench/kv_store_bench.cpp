@@ -56,6 +56,7 @@ void BM_SetSmallValueIn2MbStore(benchmark::State& state)
     for (auto _ : state)
         fixture.store->setString(u"active_profile_id"_s, QString::number(++i));
     state.counters["file_bytes"] = double(QFileInfo(fixture.store->file()).size());
+    state.counters["target_ms"] = 20;
 }
 
 // The profile list itself is saved with one profile renamed.
@@ -69,6 +70,7 @@ void BM_SetProfilesIn2MbStore(benchmark::State& state)
         fixture.store->setString(u"saved_profiles"_s, flip ? other : fixture.profiles);
     }
     state.counters["file_bytes"] = double(QFileInfo(fixture.store->file()).size());
+    state.counters["target_ms"] = 20;
 }
 
 // An unchanged value: no write at all.

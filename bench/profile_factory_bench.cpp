@@ -73,6 +73,7 @@ void BM_FromAllKeys(benchmark::State& state)
             state.SkipWithError("not every link built a profile");
         benchmark::DoNotOptimize(profiles.data());
     }
+    state.counters["target_ms"] = 40;
 }
 BENCHMARK(BM_FromAllKeys)->Unit(benchmark::kMillisecond);
 

@@ -42,6 +42,7 @@ void BM_ProfileListRoundTrip(benchmark::State& state)
             state.SkipWithError("the list did not come back whole");
         benchmark::DoNotOptimize(back.data());
     }
+    state.counters["target_ms"] = 50;
 }
 BENCHMARK(BM_ProfileListRoundTrip)->Unit(benchmark::kMillisecond);
 

@@ -94,6 +94,7 @@ void BM_ServersRowsAfterLatencyChange(benchmark::State& state)
         model.update(s);
         benchmark::DoNotOptimize(model.rowCount());
     }
+    state.counters["target_ms"] = 10;
 }
 BENCHMARK(BM_ServersRowsAfterLatencyChange)->Unit(benchmark::kMillisecond);
 
@@ -123,6 +124,7 @@ void BM_ServersModelAfterNotification(benchmark::State& state)
         Q_EMIT appState.changed();
         benchmark::DoNotOptimize(model.rowCount());
     }
+    state.counters["target_ms"] = 10;
 }
 BENCHMARK(BM_ServersModelAfterNotification)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "corelink_plugin.h"
 #include "dispatcher.h"
 #include "engine.h"
+#include "frame_report.h"
 #include "main.h"
 #include "ui_automation.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
     CorelinkPlugin::registerWith(engine.registry().registrarFor(QStringLiteral("CorelinkPlugin")));
 
     norv::UiAutomation::startIfRequested();
+    norv::FrameReport::startIfRequested();
     toolkit::detach(norv::appMain(engine));
     return QGuiApplication::exec();
 }

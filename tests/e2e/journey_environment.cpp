@@ -72,9 +72,11 @@ QProcessEnvironment JourneyEnvironment::appEnvironment() const
     return env;
 }
 
-std::unique_ptr<AppDriver> JourneyEnvironment::startApp()
+std::unique_ptr<AppDriver> JourneyEnvironment::startApp(const QProcessEnvironment& extra)
 {
-    return std::make_unique<AppDriver>(appEnvironment(), tunnel.root() + u"/automation"_s);
+    QProcessEnvironment env = appEnvironment();
+    env.insert(extra);
+    return std::make_unique<AppDriver>(env, tunnel.root() + u"/automation"_s);
 }
 
 int JourneyEnvironment::launchAgain(const QStringList& arguments)

@@ -40,8 +40,11 @@ public:
     TunnelTestEnvironment tunnel;
     ScriptedHttpServer subscriptions;
 
-    // Starts (or starts again) the app over the same directories.
-    std::unique_ptr<AppDriver> startApp();
+    // Starts (or starts again) the app over the same directories, with
+    // `extra` variables on top of the environment below.
+    std::unique_ptr<AppDriver> startApp(const QProcessEnvironment& extra = {});
+    // What the app runs in: the private directories and loopback hosts.
+    QProcessEnvironment appEnvironment() const;
     // Launches the app once more with these arguments, as a desktop entry
     // would, and answers its exit code once it has handed them over.
     int launchAgain(const QStringList& arguments);
@@ -70,8 +73,6 @@ public:
     QProcessEnvironment extraEnvironment;
 
 private:
-    QProcessEnvironment appEnvironment() const;
-
     LocalHttpServer m_check{204};
     LocalHttpServer m_elsewhere{404};
     std::vector<std::unique_ptr<QTcpServer>> m_listeners;

@@ -1,0 +1,406 @@
+// Figures of the whole client as a user feels them, measured from outside the
+// process: start-up, memory, idle cost, and a large subscription arriving.
+// Each figure that has one is set against the floor: a minimal Qt Quick
+// Controls window built and started the same way, measured in the same run.
+// Everything runs on the offscreen platform with Qt Quick's software renderer.
+//
+// Prints one line per figure, tab-separated: figure, value, target, floor, result.
+// --quick shortens the idle runs and repeats fewer starts (for trying things
+// out; the real table uses the full durations). Naming groups runs only
+// those: start (with memory), idle, connected, subscription.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "features/profiles/profile_factory.h"
+#include "features/profiles/profile_repository.h"
+#include "features/subscriptions/subscription_repository.h"
+#include "journey_environment.h"
+#include "storage/kv_store.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using testsupport::AppDriver;
+using testsupport::JourneyEnvironment;
+using testsupport::TestServer;
+
+namespace {
+
+struct Settings {
+    int starts = 5;
+    std::chrono::seconds idle{60};
+};
+
+long long nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void spin(std::chrono::milliseconds duration)
+{
+    QDeadlineTimer deadline(duration);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QByteArray procFile(qint64 pid, const QString& name)
+{
+    QFile file(u"/proc/%1/%2"_s.arg(pid).arg(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A "Name:   value kB" line of a /proc status file.
+long long statusValue(const QByteArray& status, const QByteArray& name)
+{
+    for (const QByteArray& line : status.split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+double peakRssMiB(qint64 pid)
+{
+    return double(statusValue(procFile(pid, u"status"_s), "VmHWM")) / 1024.0;
+}
+
+// CPU time used so far and how often its threads went to sleep and woke up.
+struct Usage {
+    double cpuSeconds = 0;
+    long long wakes = 0;
+};
+
+Usage usageOf(qint64 pid)
+{
+    Usage usage;
+    const QByteArray stat = procFile(pid, u"stat"_s);
+    // The fields after the command, which is in parentheses and may hold blanks.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 12)
+        usage.cpuSeconds = double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    const QStringList threads = QDir(u"/proc/%1/task"_s.arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& thread : threads)
+        usage.wakes += statusValue(procFile(pid, u"task/%1/status"_s.arg(thread)), "voluntary_ctxt_switches");
+    return usage;
+}
+
+// A program started with the first-frame report on, left running.
+class Launched {
+public:
+    Launched(const QString& program, QProcessEnvironment env, const QString& firstFrameItem)
+    {
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"NORV_FIRST_FRAME_ITEM"_s, firstFrameItem);
+        m_process.setProcessEnvironment(env);
+        m_process.setStandardInputFile(QProcess::nullDevice());
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setReadChannel(QProcess::StandardError);
+        const long long started = nowNs();
+        m_process.start(program, {});
+        QDeadlineTimer deadline(30s);
+        static const QRegularExpression line(u"^norv-first-frame (\\d+)"_s);
+        while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(100);
+            while (m_process.canReadLine()) {
+                const QString text = QString::fromUtf8(m_process.readLine());
+                if (const auto match = line.match(text); match.hasMatch()) {
+                    m_startSeconds = double(match.captured(1).toLongLong() - started) / 1e9;
+                    return;
+                }
+            }
+        }
+        throw std::runtime_error(QFileInfo(program).fileName().toStdString() + " never showed " +
+                                 firstFrameItem.toStdString() + ": " + m_process.readAll().toStdString());
+    }
+    ~Launched()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    double startSeconds() const { return m_startSeconds; }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    double m_startSeconds = 0;
+};
+
+QString floorProgram()
+{
+    return QCoreApplication::applicationDirPath() + u"/floor_window"_s;
+}
+
+// `count` servers of one subscription, saved as the app saves them; each
+// has its own loopback port (none listens), so ids differ as in real lists.
+void seedStore(const JourneyEnvironment& world, int count)
+{
+    QDir().mkpath(QFileInfo(world.storeFile()).absolutePath());
+    QStringList links;
+    for (int i = 0; i < count; ++i)
+        links << TestServer{u"Server %1"_s.arg(i), u"127.0.0.1"_s, quint16(20000 + i)}.link();
+    norv::Subscription subscription;
+    subscription.id = u"bench"_s;
+    subscription.url = u"http://127.0.0.1:9/sub/bench"_s;
+    subscription.meta.title = u"Bench Pool"_s;
+    subscription.addedAt = QDateTime::currentDateTime();
+    const QList<norv::Profile> profiles =
+        norv::ProfileFactory::fromAllKeys(links.join(u'\n'), {std::nullopt, subscription.id, subscription.url});
+    std::unique_ptr<norv::KvStore> store = norv::KvStore::open(world.storeFile(), {});
+    norv::SubscriptionRepository(*store).upsert(subscription);
+    norv::ProfileRepository repository(*store);
+    repository.replaceForSubscription(subscription.id, profiles);
+    repository.setActiveId(profiles.first().id);
+}
+
+class Table {
+public:
+    void row(const QString& figure, const QString& value, const QString& target = {}, const QString& floor = {},
+             std::optional<bool> pass = std::nullopt)
+    {
+        std::printf("%s\t%s\t%s\t%s\t%s\n", qPrintable(figure), qPrintable(value), qPrintable(target),
+                    qPrintable(floor), pass ? (*pass ? "pass" : "FAIL") : "");
+        std::fflush(stdout);
+    }
+};
+
+QString number(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+void log(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+struct Floor {
+    double startSeconds = 0;
+    double rssMiB = 0;
+};
+
+// Start-up and memory: the floor and the app with 50 servers take turns, so
+// that both see the same machine; the median of each counts.
+Floor startAndMemory(const Settings& settings, Table& table)
+{
+    JourneyEnvironment small;
+    seedStore(small, 50);
+    std::vector<double> floorStarts, appStarts, floorRss, appRss;
+    for (int run = 0; run < settings.starts + 1; ++run) {
+        for (bool app : {false, true}) {
+            Launched process(app ? AppDriver::executable() : floorProgram(), small.appEnvironment(),
+                             app ? u"homeTab"_s : u"floorText"_s);
+            // Start-up goes on after the first frame (deferred loads): let it settle.
+            spin(2s);
+            if (run == 0)
+                continue; // warms the file cache
+            (app ? appStarts : floorStarts).push_back(process.startSeconds());
+            (app ? appRss : floorRss).push_back(peakRssMiB(process.pid()));
+        }
+    }
+    const Floor floor{median(floorStarts), median(floorRss)};
+    const QString floorStart = number(floor.startSeconds, 3) + u" s"_s;
+    const QString floorMemory = number(floor.rssMiB, 1) + u" MiB"_s;
+    const double start = median(appStarts);
+    table.row(u"cold start to the home screen's first frame, 50 servers"_s,
+              u"%1 s (%2 × floor)"_s.arg(number(start, 3), number(start / floor.startSeconds, 2)), u"≤ 1.5 × floor"_s,
+              floorStart, start <= 1.5 * floor.startSeconds);
+    const double rss = median(appRss);
+    table.row(u"peak RSS after start, 50 servers"_s, number(rss, 1) + u" MiB"_s, u"≤ floor + 40 MiB"_s, floorMemory,
+              rss <= floor.rssMiB + 40);
+
+    JourneyEnvironment large;
+    seedStore(large, 5000);
+    std::vector<double> largeRss;
+    for (int run = 0; run < 2; ++run) {
+        Launched process(AppDriver::executable(), large.appEnvironment(), u"homeTab"_s);
+        spin(2s);
+        largeRss.push_back(peakRssMiB(process.pid()));
+    }
+    const double rssLarge = *std::min_element(largeRss.begin(), largeRss.end());
+    table.row(u"peak RSS after start, 5,000 servers"_s, number(rssLarge, 1) + u" MiB"_s, u"≤ floor + 80 MiB"_s,
+              floorMemory, rssLarge <= floor.rssMiB + 80);
+    return floor;
+}
+
+void idleRows(Table& table, const QString& what, qint64 pid, std::chrono::seconds duration, double maxWakesPerSecond,
+              const QString& wakeTarget)
+{
+    const Usage before = usageOf(pid);
+    const long long started = nowNs();
+    spin(duration);
+    const Usage after = usageOf(pid);
+    const double wall = double(nowNs() - started) / 1e9;
+    const double cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / wall;
+    const double wakes = double(after.wakes - before.wakes) / wall;
+    const QString seconds = QString::number(duration.count());
+    table.row(u"idle %1 s %2: CPU of wall time"_s.arg(seconds, what), number(cpuPercent, 2) + u" %"_s, u"< 0.5 %"_s,
+              {}, cpuPercent < 0.5);
+    table.row(u"idle %1 s %2: wakes of the process"_s.arg(seconds, what), number(wakes, 2) + u" /s"_s, wakeTarget,
+              {}, wakes <= maxWakesPerSecond);
+}
+
+void idleDisconnected(const Settings& settings, Table& table)
+{
+    JourneyEnvironment world;
+    seedStore(world, 50);
+    Launched app(AppDriver::executable(), world.appEnvironment(), u"homeTab"_s);
+    spin(3s);
+    idleRows(table, u"disconnected"_s, app.pid(), settings.idle, 1.0, u"≤ 1 /s"_s);
+}
+
+// Through the interface, as a user pastes a subscription link.
+void addSubscription(AppDriver& app, const QString& url)
+{
+    app.click(u"tab1"_s);
+    app.click(u"emptyAddButton"_s);
+    app.click(u"manualKeyInput"_s);
+    app.type(url);
+}
+
+void idleConnected(const Settings& settings, Table& table)
+{
+    JourneyEnvironment world;
+    world.serveSubscription(u"Bench Pool"_s, {world.addServer(u"Alpha"_s, 11), world.addServer(u"Bravo"_s, 12)});
+    const std::unique_ptr<AppDriver> app = world.startApp();
+    addSubscription(*app, world.subscriptionUrl());
+    app->click(u"manualKeyAdd"_s);
+    app->waitForGone(u"manualKeyInput"_s, {}, 20s);
+    // The tab bar takes clicks again once the sheet has gone.
+    app->waitFor(u"the home tab"_s, [&] {
+        app->request({{u"do"_s, u"click"_s}, {u"name"_s, u"tab0"_s}});
+        return app->isShown(u"powerButton"_s);
+    });
+    app->click(u"powerButton"_s);
+    app->waitForShown(u"heroTitle"_s, u"Protected"_s, 30s);
+    spin(3s);
+    // The ticker and the traffic sampler each tick once a second.
+    idleRows(table, u"connected"_s, app->pid(), settings.idle, 2.0, u"≤ 2 /s (ticker, sampler)"_s);
+    app->click(u"powerButton"_s);
+    app->waitForShown(u"heroTitle"_s, u"Not connected"_s, 30s);
+}
+
+// The frame times the app reported so far ("norv-frame <ns>").
+std::vector<long long> frameTimes(AppDriver& app)
+{
+    static const QRegularExpression line(u"^norv-frame (\\d+)$"_s, QRegularExpression::MultilineOption);
+    std::vector<long long> times;
+    auto matches = line.globalMatch(app.output());
+    while (matches.hasNext())
+        times.push_back(matches.next().captured(1).toLongLong());
+    return times;
+}
+
+void largeSubscription(Table& table)
+{
+    constexpr int kServers = 5000;
+    JourneyEnvironment world;
+    std::vector<TestServer> servers;
+    servers.reserve(kServers);
+    for (int i = 0; i < kServers; ++i)
+        servers.push_back(world.addServer(u"Server %1"_s.arg(i), 11 + i % 200));
+    world.serveSubscription(u"Bench Pool"_s, servers);
+    QProcessEnvironment meter;
+    meter.insert(u"NORV_FRAME_METER"_s, u"1"_s);
+    const std::unique_ptr<AppDriver> app = world.startApp(meter);
+    addSubscription(*app, world.subscriptionUrl());
+
+    const long long pasted = nowNs();
+    app->request({{u"do"_s, u"click"_s}, {u"name"_s, u"manualKeyAdd"_s}});
+    while (app->items(u"row_*"_s).isEmpty()) {
+        if (nowNs() - pasted > 30'000'000'000LL)
+            throw std::runtime_error("the servers never appeared");
+        spin(2ms);
+    }
+    const long long rowsSeen = nowNs();
+    // The list is drawn in the first frame after its rows exist.
+    long long drawn = 0;
+    while (!drawn) {
+        spin(5ms);
+        for (long long frame : frameTimes(*app))
+            if (frame >= rowsSeen) {
+                drawn = frame;
+                break;
+            }
+    }
+    const double importSeconds = double(drawn - pasted) / 1e9;
+    table.row(u"subscription of 5,000 servers: import to the list drawn"_s, number(importSeconds, 3) + u" s"_s,
+              u"< 1 s"_s, {}, importSeconds < 1.0);
+
+    // Measuring every server: the button shows progress until the last answer.
+    app->click(u"tab1"_s);
+    const auto probing = [&] {
+        const QJsonArray buttons = app->items(u"checkPingButton"_s, {u"loading"_s});
+        return !buttons.isEmpty()
+            && buttons.first().toObject().value(u"properties"_s).toObject().value(u"loading"_s).toBool();
+    };
+    app->waitFor(u"the probes to end"_s, [&] { return !probing(); }, 120s);
+    const long long probed = nowNs();
+    long long longestGap = 0;
+    long long previous = 0;
+    for (long long frame : frameTimes(*app)) {
+        if (frame < pasted || frame > probed)
+            continue;
+        if (previous)
+            longestGap = std::max(longestGap, frame - previous);
+        previous = frame;
+    }
+    const double gapMs = double(longestGap) / 1e6;
+    log(u"probing took %1 s"_s.arg(number(double(probed - pasted) / 1e9, 2)));
+    table.row(u"subscription of 5,000 servers: longest frame gap while probing"_s, number(gapMs, 1) + u" ms"_s,
+              u"≤ 50 ms"_s, {}, gapMs <= 50);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    Settings settings;
+    QStringList groups = QCoreApplication::arguments().mid(1);
+    if (groups.removeAll(u"--quick"_s)) {
+        settings.starts = 3;
+        settings.idle = 10s;
+    }
+    const auto wanted = [&groups](const QString& group) { return groups.isEmpty() || groups.contains(group); };
+    Table table;
+    try {
+        if (wanted(u"start"_s)) {
+            const Floor floor = startAndMemory(settings, table);
+            table.row(u"floor: start to first frame"_s, number(floor.startSeconds, 3) + u" s"_s);
+            table.row(u"floor: peak RSS after start"_s, number(floor.rssMiB, 1) + u" MiB"_s);
+        }
+        if (wanted(u"idle"_s))
+            idleDisconnected(settings, table);
+        if (wanted(u"connected"_s))
+            idleConnected(settings, table);
+        if (wanted(u"subscription"_s))
+            largeSubscription(table);
+    } catch (const std::exception& failure) {
+        log(u"whole_app_figures: "_s + QString::fromUtf8(failure.what()));
+        return 1;
+    }
+    return 0;
+}
