@@ -350,6 +350,10 @@ QJsonObject UiAutomation::handle(const QJsonObject& request)
         main->resize(request.value(u"width"_s).toInt(), request.value(u"height"_s).toInt());
         return {{u"ok"_s, true}};
     }
+    if (command == u"minimize") {
+        main->showMinimized();
+        return {{u"ok"_s, true}};
+    }
     if (command == u"close") {
         // After the reply has left: closing the last window ends the process.
         QTimer::singleShot(0, main, [main]() { main->close(); });

@@ -51,6 +51,12 @@ AppState::AppState(Options options, QObject* parent)
     m_autoSelect = m_store->getBool(QString::fromLatin1(kAutoSelectKey));
     migrateLegacyProfiles();
     m_selected = m_profileRepository.getActive();
+    m_latencyNotify.setSingleShot(true);
+    m_latencyNotify.setInterval(m_options.latencyNotifyInterval);
+    QObject::connect(&m_latencyNotify, &QTimer::timeout, this, [this] {
+        if (m_latenciesPending)
+            notifyLatencies();
+    });
 }
 
 AppState::AppState() : AppState(Options{}) {}

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -80,6 +81,7 @@ public:
     static constexpr std::chrono::seconds kCoreTestSettle{2};
     static constexpr int kMaxAutoSwitches = 2;
     static constexpr int kHysteria2ProbePort = 443;
+    static constexpr std::chrono::milliseconds kLatencyNotifyInterval{100};
 
     // Resolves after the given time; tests answer at once or when they choose.
     using Wait = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
@@ -95,6 +97,8 @@ public:
         std::chrono::milliseconds coreTestSettle = kCoreTestSettle;
         // The TCP connect of latency probes; none: LatencyProbe::tcp.
         LatencyProbe::Connector tcpConnect;
+        // Latency results arriving faster than this share one changed().
+        std::chrono::milliseconds latencyNotifyInterval = kLatencyNotifyInterval;
         KeyResolver::Limits fetchLimits;
     };
 
@@ -204,7 +208,14 @@ Q_SIGNALS:
 private:
     friend class AppStateTestAccess;
 
-    void notify() { Q_EMIT changed(); }
+    void notify()
+    {
+        m_latenciesPending = false;
+        Q_EMIT changed();
+    }
+    // For latency results: at once when none came lately, else once the
+    // interval is over, so that a list of thousands is not redrawn per server.
+    void notifyLatencies();
     QDateTime now() const;
     QCoro::Task<void> wait(std::chrono::milliseconds duration) const;
     std::optional<Profile> profileById(const QString& id) const;
@@ -245,6 +256,8 @@ private:
     bool m_statusBound = false;
     QHash<QString, int> m_latencies;
     QSet<QString> m_probing;
+    QTimer m_latencyNotify;
+    bool m_latenciesPending = false;
     bool m_refreshingDue = false;
     QSet<QString> m_refreshing;
     bool m_noticesOpen = true;

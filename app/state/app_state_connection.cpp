@@ -286,10 +286,23 @@ QCoro::Task<void> AppState::probeTcp(QList<Profile> profiles)
         else
             m_latencies.insert(id, ms);
         m_probing.remove(id);
-        notify();
+        notifyLatencies();
     };
     const LatencyProbe::Connector connector = m_options.tcpConnect;
     co_await LatencyProbe::tcpMany(std::move(targets), onResult, connector);
+    // The last results are shown now, not an interval later.
+    if (*alive && m_latenciesPending)
+        notify();
+}
+
+void AppState::notifyLatencies()
+{
+    if (m_latencyNotify.isActive()) {
+        m_latenciesPending = true;
+        return;
+    }
+    notify();
+    m_latencyNotify.start();
 }
 
 void AppState::bindVpnStatus()
@@ -328,7 +341,7 @@ void AppState::onVpnDelay(const VpnDelays& delays)
         m_latencies.insert(it.key(), it.value());
         m_probing.remove(it.key());
     }
-    notify();
+    notifyLatencies();
 }
 
 void AppState::scheduleHealthCheck()

@@ -296,10 +296,14 @@ void idleConnected(const Settings& settings, Table& table)
     app->click(u"powerButton"_s);
     app->waitForShown(u"heroTitle"_s, u"Protected"_s, 30s);
     spin(3s);
-    // The ticker and the traffic sampler each tick once a second.
-    idleRows(table, u"connected"_s, app->pid(), settings.idle, 2.0, u"≤ 2 /s (ticker, sampler)"_s);
-    app->click(u"powerButton"_s);
-    app->waitForShown(u"heroTitle"_s, u"Not connected"_s, 30s);
+    // The ticker and the traffic sampler each tick once a second; the open
+    // window also shows the power button's breathing halo.
+    idleRows(table, u"connected, window open"_s, app->pid(), settings.idle, 2.0, u"≤ 2 /s (ticker, sampler)"_s);
+    app->request({{u"do"_s, u"minimize"_s}});
+    spin(1s);
+    idleRows(table, u"connected, window minimised"_s, app->pid(), settings.idle, 2.0,
+             u"≤ 2 /s (ticker, sampler)"_s);
+    // The environment stops the tunnel left running.
 }
 
 // The frame times the app reported so far ("norv-frame <ns>").

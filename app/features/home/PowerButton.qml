@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Window
 import QtQuick.Shapes
 import Norv
 
@@ -33,8 +34,12 @@ Item {
         default: return L10n.s.addServer;
         }
     }
-    readonly property bool spinning: powerState === Power.Connecting && !reduceMotion
-    readonly property bool breathing: powerState === Power.On && !reduceMotion
+    // Nobody sees a hidden tab or a minimised window: the endless animations
+    // rest there instead of waking the process sixty times a second.
+    readonly property bool onScreen: visible && Window.visibility !== Window.Minimized
+                                     && Window.visibility !== Window.Hidden
+    readonly property bool spinning: powerState === Power.Connecting && !reduceMotion && onScreen
+    readonly property bool breathing: powerState === Power.On && !reduceMotion && onScreen
 
     signal tap()
 

@@ -316,6 +316,28 @@ TEST_F(AppStateConnectionTest, TcpProbesFillLatenciesAndLeaveUdpServersUnknown)
     EXPECT_FALSE(vpn.calls.contains(u"urlTest"_s)) << "nothing runs in a core while disconnected";
 }
 
+// Thousands of results must not redraw the servers list thousands of times.
+TEST_F(AppStateConnectionTest, ABurstOfProbeResultsSharesNotificationsAndTheLastAreShownAtOnce)
+{
+    latencyNotifyInterval = std::chrono::hours(1);
+    AppState& state = makeState();
+    QStringList links;
+    for (int i = 0; i < 12; ++i) {
+        const QString host = u"s%1.example"_s.arg(i);
+        links << vlessLink(host, host);
+        tcpResults.insert(host, 10 + i);
+    }
+    runTask(state.importKey(links.join(u'\n')));
+    QList<qsizetype> measuredSeen;
+    QObject::connect(&state, &AppState::changed, [&] { measuredSeen.append(state.latencyMs().size()); });
+
+    runTask(state.probeLatencies(state.profiles()));
+
+    // Probing starts, the first result shows at once, the rest together at the end.
+    EXPECT_EQ(measuredSeen, (QList<qsizetype>{0, 1, 12}));
+    EXPECT_FALSE(state.anyProbing());
+}
+
 TEST_F(AppStateConnectionTest, ServersInTheRunningCoreAreProbedThroughIt)
 {
     AppState& state = makeState();

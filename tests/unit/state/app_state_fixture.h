@@ -91,6 +91,7 @@ protected:
             const auto found = tcpResults.constFind(host);
             co_return found == tcpResults.cend() ? std::nullopt : std::optional<int>(*found);
         };
+        options.latencyNotifyInterval = latencyNotifyInterval;
         state = std::make_unique<norv::AppState>(options);
         return *state;
     }
@@ -147,6 +148,7 @@ protected:
     std::shared_ptr<bool> holdWaits = std::make_shared<bool>(false);
     QStringList probed;
     QHash<QString, int> tcpResults; // host -> ms; missing: no answer
+    std::chrono::milliseconds latencyNotifyInterval = norv::AppState::kLatencyNotifyInterval;
     QHash<QString, Served> served;
     LoopbackHttpServer server{[this](const HttpRequest& request) {
         const auto found = served.constFind(QString::fromUtf8(request.target));
