@@ -1,8 +1,11 @@
 #include "soft_shadow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include <QCache>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
@@ -10,34 +13,64 @@
 namespace norv {
 namespace {
 
-// One box pass of `radius` along rows (or columns when `vertical`).
-void boxPass(QImage& image, int radius, bool vertical)
+// One box pass of `radius` along every row, values beyond the ends being 0.
+void boxRows(QImage& image, int radius)
+{
+    if (radius <= 0)
+        return;
+    const int width = image.width();
+    const int window = 2 * radius + 1;
+    std::vector<uchar> line(static_cast<std::size_t>(width));
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        std::copy(row, row + width, line.begin());
+        int sum = 0;
+        for (int x = 0; x <= radius && x < width; ++x)
+            sum += line[x];
+        for (int x = 0; x < width; ++x) {
+            row[x] = static_cast<uchar>((sum + window / 2) / window);
+            if (x + radius + 1 < width)
+                sum += line[x + radius + 1];
+            if (x - radius >= 0)
+                sum -= line[x - radius];
+        }
+    }
+}
+
+// The same along every column, all columns at once a row at a time: walking
+// down one column at a time missed the cache on every pixel.
+void boxColumns(QImage& image, int radius)
 {
     if (radius <= 0)
         return;
     const int width = image.width();
     const int height = image.height();
-    const int lines = vertical ? width : height;
-    const int length = vertical ? height : width;
-    const qsizetype stride = image.bytesPerLine();
-    uchar* bits = image.bits();
-    std::vector<int> line(static_cast<std::size_t>(length));
     const int window = 2 * radius + 1;
-    for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> uchar& {
-            return vertical ? bits[i * stride + l] : bits[l * stride + i];
-        };
-        for (int i = 0; i < length; ++i)
-            line[static_cast<std::size_t>(i)] = at(i);
-        auto value = [&](int i) { return (i < 0 || i >= length) ? 0 : line[static_cast<std::size_t>(i)]; };
-        int sum = 0;
-        for (int i = -radius; i <= radius; ++i)
-            sum += value(i);
-        for (int i = 0; i < length; ++i) {
-            at(i) = static_cast<uchar>((sum + window / 2) / window);
-            sum += value(i + radius + 1) - value(i - radius);
-        }
+    const QImage source = image.copy();
+    std::vector<int> sums(static_cast<std::size_t>(width), 0);
+    const auto add = [&](int y, int sign) {
+        const uchar* row = source.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            sums[x] += sign * row[x];
+    };
+    for (int y = 0; y <= radius && y < height; ++y)
+        add(y, 1);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            row[x] = static_cast<uchar>((sums[x] + window / 2) / window);
+        if (y + radius + 1 < height)
+            add(y + radius + 1, 1);
+        if (y - radius >= 0)
+            add(y - radius, -1);
     }
+}
+
+// Shadows of the same shape (the same button on several screens) are drawn once.
+QCache<QString, QImage>& drawnShadows()
+{
+    static QCache<QString, QImage> cache(16 * 1024 * 1024);
+    return cache;
 }
 
 } // namespace
@@ -95,8 +128,8 @@ void SoftShadow::gaussianBlur(QImage& alpha, qreal sigma)
     const int smaller = static_cast<int>(std::lround(m));
     for (int pass = 0; pass < 3; ++pass) {
         const int box = pass < smaller ? lower : upper;
-        boxPass(alpha, (box - 1) / 2, false);
-        boxPass(alpha, (box - 1) / 2, true);
+        boxRows(alpha, (box - 1) / 2);
+        boxColumns(alpha, (box - 1) / 2);
     }
 }
 
@@ -112,7 +145,17 @@ void SoftShadow::paint(QPainter* painter)
     if (shadow.width() <= 0 || shadow.height() <= 0)
         return;
 
-    QImage mask(QSize(std::ceil(width() * dpr), std::ceil(height() * dpr)), QImage::Format_Alpha8);
+    const QSize pixels(std::ceil(width() * dpr), std::ceil(height() * dpr));
+    const QString key = QStringLiteral("%1x%2@%3 %4 %5 %6,%7 %8 %9")
+                            .arg(width()).arg(height()).arg(dpr).arg(m_blur).arg(m_spread).arg(m_offsetX)
+                            .arg(m_offsetY).arg(m_cornerRadius).arg(m_color.rgba());
+    static QMutex cacheLock;
+    QMutexLocker locked(&cacheLock);
+    if (const QImage* drawn = drawnShadows().object(key)) {
+        painter->drawImage(QRectF(0, 0, width(), height()), *drawn);
+        return;
+    }
+    QImage mask(pixels, QImage::Format_Alpha8);
     mask.fill(0);
     {
         QPainter maskPainter(&mask);
@@ -135,6 +178,8 @@ void SoftShadow::paint(QPainter* painter)
         tint.fillRect(tinted.rect(), m_color);
     }
     painter->drawImage(QRectF(0, 0, width(), height()), tinted);
+    const auto bytes = static_cast<int>(tinted.sizeInBytes());
+    drawnShadows().insert(key, new QImage(std::move(tinted)), bytes);
 }
 
 } // namespace norv

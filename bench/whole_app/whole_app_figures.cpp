@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -87,6 +88,7 @@ double peakRssMiB(qint64 pid)
 struct Usage {
     double cpuSeconds = 0;
     long long wakes = 0;
+    QMap<QString, long long> wakesByThread; // "name (id)"
 };
 
 Usage usageOf(qint64 pid)
@@ -98,8 +100,12 @@ Usage usageOf(qint64 pid)
     if (fields.size() > 12)
         usage.cpuSeconds = double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
     const QStringList threads = QDir(u"/proc/%1/task"_s.arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& thread : threads)
-        usage.wakes += statusValue(procFile(pid, u"task/%1/status"_s.arg(thread)), "voluntary_ctxt_switches");
+    for (const QString& thread : threads) {
+        const long long wakes = statusValue(procFile(pid, u"task/%1/status"_s.arg(thread)), "voluntary_ctxt_switches");
+        const QString name = QString::fromUtf8(procFile(pid, u"task/%1/comm"_s.arg(thread)).trimmed());
+        usage.wakes += wakes;
+        usage.wakesByThread.insert(u"%1 (%2)"_s.arg(name, thread), wakes);
+    }
     return usage;
 }
 
@@ -256,6 +262,12 @@ void idleRows(Table& table, const QString& what, qint64 pid, std::chrono::second
     const double cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / wall;
     const double wakes = double(after.wakes - before.wakes) / wall;
     const QString seconds = QString::number(duration.count());
+    // Which threads woke, for whoever has to find out why.
+    QStringList threads;
+    for (auto it = after.wakesByThread.cbegin(); it != after.wakesByThread.cend(); ++it)
+        if (const long long woke = it.value() - before.wakesByThread.value(it.key(), 0); woke > 0)
+            threads << u"%1 %2/s"_s.arg(it.key(), number(double(woke) / wall, 2));
+    log(u"idle %1: %2"_s.arg(what, threads.join(u", "_s)));
     table.row(u"idle %1 s %2: CPU of wall time"_s.arg(seconds, what), number(cpuPercent, 2) + u" %"_s, u"< 0.5 %"_s,
               {}, cpuPercent < 0.5);
     table.row(u"idle %1 s %2: wakes of the process"_s.arg(seconds, what), number(wakes, 2) + u" /s"_s, wakeTarget,
@@ -365,7 +377,7 @@ void largeSubscription(Table& table)
     long long longestGap = 0;
     long long previous = 0;
     for (long long frame : frameTimes(*app)) {
-        if (frame < pasted || frame > probed)
+        if (frame < drawn || frame > probed)
             continue;
         if (previous)
             longestGap = std::max(longestGap, frame - previous);
