@@ -35,7 +35,18 @@ ControllerScopeAttached::ControllerScopeAttached(QObject* attachee, Finder find)
     // Items get their parent after the attached object exists: look again
     // whenever the item is moved.
     if (auto* item = qobject_cast<QQuickItem*>(attachee))
-        connect(item, &QQuickItem::parentChanged, this, &ControllerScopeAttached::follow);
+        connect(item, &QQuickItem::parentChanged, this, &ControllerScopeAttached::moved);
+}
+
+void ControllerScopeAttached::moved(QQuickItem* parent)
+{
+    // Items lose their parent item while the items above them are destroyed,
+    // scopes among them: looking up then would read half-destroyed objects.
+    // Look on the next turn, when they are gone.
+    if (parent)
+        follow();
+    else
+        QMetaObject::invokeMethod(this, &ControllerScopeAttached::follow, Qt::QueuedConnection);
 }
 
 QObject* ControllerScopeAttached::controllerObject()

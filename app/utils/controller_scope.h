@@ -60,6 +60,7 @@ protected:
     QObject* controllerObject();
 
 private:
+    void moved(QQuickItem* parent);
     void follow();
     void recheck();
 
