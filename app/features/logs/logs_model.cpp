@@ -91,9 +91,11 @@ QCoro::Task<void> LogsModel::loadCoreLog()
 {
     const auto alive = m_alive;
     const quint64 generation = m_generation;
+    // The call may outlive the model; its source must live as long as the call.
+    const CoreLogSource source = m_coreLogSource;
     std::optional<QString> text;
     try {
-        text = co_await m_coreLogSource();
+        text = co_await source();
     } catch (...) {
         // No bridge, or it failed: keep what is shown.
         co_return;
