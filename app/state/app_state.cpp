@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include <QCoro/QCoroTimer>
-
 #include "dispatcher.h"
 #include "features/keys/key_parser.h"
 #include "features/profiles/profile_factory.h"
 #include "l10n/l10n.h"
 #include "storage/kv_store.h"
 #include "utils/logger.h"
+#include "utils/time_limit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -75,7 +74,8 @@ QCoro::Task<void> AppState::wait(std::chrono::milliseconds duration) const
 {
     if (m_options.wait)
         return m_options.wait(duration);
-    return QCoro::sleepFor(duration);
+    // Ends with the state, so that a check it scheduled does not outlive it.
+    return sleepWhileAlive(this, duration);
 }
 
 std::optional<Profile> AppState::profileById(const QString& id) const

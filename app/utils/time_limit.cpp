@@ -4,6 +4,9 @@
 
 #include <QCoro/QCoroSignal>
 #include <QObject>
+#include <QTimer>
+
+#include "callback_awaiter.h"
 
 #include "dispatcher.h"
 
@@ -43,6 +46,26 @@ QCoro::Task<LimitedOutcome> awaitWithin(QCoro::Task<void> task, std::chrono::mil
             co_return LimitedOutcome{true, nullptr};
     }
     co_return LimitedOutcome{false, completion->error};
+}
+
+QCoro::Task<void> sleepWhileAlive(const QObject* owner, std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    QMetaObject::Connection elapsed;
+    QMetaObject::Connection gone;
+    toolkit::CallbackAwaiter<bool> woken([&](std::function<void(bool)> wake) {
+        // Whichever comes first wakes the sleeper once.
+        const auto wakeOnce = [&elapsed, &gone, wake] {
+            QObject::disconnect(elapsed);
+            QObject::disconnect(gone);
+            wake(true);
+        };
+        elapsed = QObject::connect(&timer, &QTimer::timeout, &timer, wakeOnce);
+        gone = QObject::connect(owner, &QObject::destroyed, &timer, wakeOnce);
+        timer.start(duration);
+    });
+    co_await woken;
 }
 
 } // namespace norv

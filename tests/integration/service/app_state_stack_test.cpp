@@ -2,10 +2,9 @@
 // fetched from a loopback server, a real connection through the plug-in,
 // norv-tunnel and the fake core, and the health check moving off a server
 // that stopped answering.
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <QCoro/QCoroTimer>
 
 #include "qt_printers.h"
 
@@ -15,6 +14,7 @@
 #include "storage/kv_store.h"
 #include "test_support.h"
 #include "utils/logger.h"
+#include "utils/time_limit.h"
 #include "vpn_stack.h"
 
 using namespace std::chrono_literals;
@@ -32,12 +32,15 @@ QString vlessLink(const QString& hostAndPort, const QString& name)
     return u"vless://11111111-2222-3333-4444-555555555555@%1?security=tls&type=tcp#%2"_s.arg(hostAndPort, name);
 }
 
-// Waits of the state: a health check holds until the test lets it run.
-QCoro::Task<void> gatedWait(std::shared_ptr<bool> open, std::chrono::milliseconds duration)
+// Waits of the state: a health check holds until the test lets it run, and
+// ends with the state so that none is left pending after the test.
+QCoro::Task<void> gatedWait(std::shared_ptr<bool> open, QPointer<norv::AppState> state,
+                            std::chrono::milliseconds duration)
 {
-    while (!*open)
-        co_await QCoro::sleepFor(10ms);
-    co_await QCoro::sleepFor(duration);
+    while (!*open && state)
+        co_await norv::sleepWhileAlive(state, 10ms);
+    if (state)
+        co_await norv::sleepWhileAlive(state, duration);
 }
 
 bool logHas(const QString& text)
@@ -59,7 +62,9 @@ protected:
 
         norv::AppState::Options options;
         options.service = &stack.service();
-        options.wait = [open = checksMayRun](std::chrono::milliseconds duration) { return gatedWait(open, duration); };
+        options.wait = [this](std::chrono::milliseconds duration) {
+            return gatedWait(checksMayRun, state.get(), duration);
+        };
         options.healthCheckDelay = 200ms;
         state = std::make_unique<norv::AppState>(options);
         QObject::connect(state.get(), &norv::AppState::notice, [this](const QString& text) { notices << text; });

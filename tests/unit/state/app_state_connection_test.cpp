@@ -515,6 +515,7 @@ TEST_F(HealthCheckTest, CheckAfterTheTunnelWentDownDoesNothing)
     vpn.report(VpnConnectionStatus::stopped);
     ASSERT_TRUE(waitUntil([&] { return state->status() == ConnectionStatus::disconnected; }));
     *holdWaits = false;
+    ASSERT_TRUE(waitUntil([&] { return *waitsEnded == waits.size(); })) << "the check never ran";
     settle();
     EXPECT_FALSE(vpn.calls.contains(u"urlTest"_s));
     EXPECT_TRUE(notices.isEmpty());

@@ -61,12 +61,14 @@ protected:
             norv::KvStore::open(dir.filePath(QString::fromLatin1(name) + QStringLiteral(".json")), {}));
     }
 
-    // One turn of the event loop, then more while `hold` is set.
-    static QCoro::Task<void> yieldWhile(std::shared_ptr<bool> hold)
+    // One turn of the event loop, then more while `hold` is set; counts
+    // itself in `ended` when done.
+    static QCoro::Task<void> yieldWhile(std::shared_ptr<bool> hold, std::shared_ptr<int> ended)
     {
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         while (*hold)
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        ++*ended;
     }
 
     // The service calls other than the core measurements of health checks.
@@ -84,7 +86,7 @@ protected:
         options.now = [this] { return clock; };
         options.wait = [this](std::chrono::milliseconds duration) {
             waits.append(duration);
-            return yieldWhile(holdWaits);
+            return yieldWhile(holdWaits, waitsEnded);
         };
         options.tcpConnect = [this](QString host, int port) -> QCoro::Task<std::optional<int>> {
             probed.append(QStringLiteral("%1:%2").arg(host).arg(port));
@@ -146,6 +148,8 @@ protected:
     QList<std::chrono::milliseconds> waits;
     // Set to keep every wait pending until it is cleared.
     std::shared_ptr<bool> holdWaits = std::make_shared<bool>(false);
+    // Waits that have run out.
+    std::shared_ptr<int> waitsEnded = std::make_shared<int>(0);
     QStringList probed;
     QHash<QString, int> tcpResults; // host -> ms; missing: no answer
     std::chrono::milliseconds latencyNotifyInterval = norv::AppState::kLatencyNotifyInterval;
