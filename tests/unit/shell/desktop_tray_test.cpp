@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTimer>
@@ -36,6 +38,12 @@ struct Exit {
                             [this]() { ++destroyed; }, 200ms});
     }
 };
+
+QCoro::Task<void> sleepThenMark(std::chrono::milliseconds duration, std::shared_ptr<bool> ended)
+{
+    co_await sleepFor(duration);
+    *ended = true;
+}
 
 QString lastLogLine()
 {
@@ -77,12 +85,17 @@ TEST(DesktopTray, AFailingOrHangingStopNeverKeepsTheWindow)
     EXPECT_EQ(failing.destroyed, 1);
     EXPECT_EQ(lastLogLine(), u"✗ stopVpn при выходе: Exception: no tunnel"_s);
 
+    // Far past the limit, yet it ends before the test does, so that nothing
+    // is left waiting.
     Exit hanging;
-    hanging.stop = []() { return sleepFor(5s); };
+    auto hangingEnded = std::make_shared<bool>(false);
+    hanging.stop = [hangingEnded]() { return sleepThenMark(1s, hangingEnded); };
     DesktopTray second = hanging.tray();
     testsupport::runTask(second.exit(), 2s);
     EXPECT_EQ(hanging.destroyed, 1);
     EXPECT_TRUE(lastLogLine().startsWith(u"✗ stopVpn при выходе: "_s)) << lastLogLine().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return *hangingEnded; }));
+    EXPECT_EQ(hanging.destroyed, 1);
 }
 
 TEST(DesktopTray, AStopThatEndsAtOnceLogsNothing)
