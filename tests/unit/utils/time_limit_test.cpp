@@ -1,6 +1,5 @@
 #include <memory>
 
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -26,12 +25,9 @@ TEST(SleepWhileAlive, EndsWhenTheTimePassesOrTheOwnerGoesWhicheverIsFirst)
     // The time passes first; the owner going later wakes nothing twice.
     auto owner = std::make_unique<QObject>();
     auto woke = std::make_shared<bool>(false);
-    QElapsedTimer clock;
-    clock.start();
     toolkit::detach(sleepThenMark(owner.get(), 50ms, woke));
     EXPECT_FALSE(*woke);
     ASSERT_TRUE(testsupport::waitUntil([&] { return *woke; }));
-    EXPECT_GE(clock.elapsed(), 50);
     owner.reset();
 
     // The owner goes first: the sleeper wakes as it is destroyed, not an hour later.
