@@ -292,8 +292,12 @@ TEST_F(Journey, BlockingAdsWhileConnectedReloadsTheRunningTunnel)
     openTab(2);
     app->click(u"routingRow"_s);
     app->click(u"routingSwitch_blockAds"_s);
+    app->waitFor(u"the switch to turn on"_s, [&] {
+        const QJsonArray rows = app->items(u"routingSwitch_blockAds"_s, {u"on"_s});
+        return !rows.isEmpty() && rows.first().toObject().value(u"properties"_s).toObject().value(u"on"_s).toBool();
+    });
     app->waitFor(u"the extension to run with ads blocked"_s,
-                 [] { return runningCoreConfiguration().contains(u"geosite:category-ads-all"_s); });
+                 [] { return runningCoreConfiguration().contains(u"geosite:category-ads-all"_s); }, 20s);
     EXPECT_EQ(runningExtensionPid(), extension);
 }
 
