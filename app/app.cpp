@@ -57,6 +57,7 @@ void App::mount()
     m_account = m_options.makeAccount(*m_accountLink);
     toolkit::detach(loadAccount());
     toolkit::detach(initDeepLinks());
+    serveControl();
     followLifecycle();
     toolkit::detach(m_appState->refreshDueSubscriptions());
     m_refreshTimer.setInterval(m_options.refreshInterval);
@@ -76,6 +77,8 @@ void App::unmount()
     qApp->removeEventFilter(this);
     m_refreshTimer.stop();
     QObject::disconnect(m_linkSubscription);
+    if (m_options.appLinks)
+        m_options.appLinks->setRequestHandler({});
     m_account.reset();
     m_accountLink.reset();
     if (m_updates)
@@ -125,6 +128,17 @@ QCoro::Task<void> App::initDeepLinks()
         }
     }
     Q_UNUSED(alive);
+}
+
+void App::serveControl()
+{
+    toolkit::AppLinks* links = m_options.appLinks;
+    if (!links)
+        return;
+    // norvctl hands its commands here while the app runs: one writer of the store.
+    m_control = std::make_unique<AppControl>(*m_appState);
+    AppControl* control = m_control.get();
+    links->setRequestHandler([control](QByteArray request) { return control->answer(std::move(request)); });
 }
 
 QCoro::Task<void> App::handleUri(QUrl link)

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include "control/app_control.h"
 #include "features/account/account_controller.h"
 #include "features/update/update_controller.h"
 #include "state/app_state.h"
@@ -21,7 +22,8 @@ class AppLinks;
 namespace norv {
 
 // The application root: owns the application state and the account and
-// update controllers for the life of the interface, takes incoming links,
+// update controllers for the life of the interface, takes incoming links and
+// the commands of norvctl,
 // refreshes due subscriptions every 30 minutes and when the application comes
 // back to the foreground, and offers updates. The window's QML frame reads
 // the controllers from it and hosts the notices and the update sheet.
@@ -93,11 +95,14 @@ private:
     QCoro::Task<void> loadAccount();
     QCoro::Task<void> createUpdates();
     QCoro::Task<void> initDeepLinks();
+    void serveControl();
     void followLifecycle();
     void onApplicationStateChanged(Qt::ApplicationState state);
 
     Options m_options;
     std::unique_ptr<AppState> m_appState;
+    // Outlives unmounting: commands under way finish against the state.
+    std::unique_ptr<AppControl> m_control;
     std::unique_ptr<AccountAppState> m_accountLink;
     std::unique_ptr<AccountController> m_account;
     std::unique_ptr<UpdateController> m_updates;

@@ -23,6 +23,7 @@ struct CliCommand {
     QString name;
     QString usage; // the arguments, for the help text
     std::function<QCoro::Task<int>(QStringList args, CliIo io)> run;
+    QString summary; // one line for the help text
 };
 
 // Everything on standard input, read as UTF-8.

@@ -4,17 +4,44 @@
 #include <QTimer>
 
 #include "cli_command.h"
+#include "control/app_control.h"
+#include "control_client.h"
 #include "dispatcher.h"
+#include "l10n/l10n.h"
 #include "main.h"
 
 namespace {
 
+QString usageOf(const cli::CliCommand& command)
+{
+    return QStringLiteral("norvctl ") + command.name + (command.usage.isEmpty() ? QString() : QStringLiteral(" "))
+        + command.usage;
+}
+
 int usage(QTextStream& err)
 {
-    err << "usage: norvctl --version\n";
+    err << "usage: norvctl --help | --version\n";
     for (const auto& command : cli::CliRegistry::all())
-        err << "       norvctl " << command.name << (command.usage.isEmpty() ? "" : " ") << command.usage << '\n';
+        err << "       " << usageOf(command) << '\n';
     return cli::UsageError;
+}
+
+// The control commands in the language in force, then the diagnostic ones.
+int help(QTextStream& out)
+{
+    cli::loadLanguage();
+    out << norv::AppControl::helpText() << '\n' << norv::L10n::instance().s().ctlHelpDiagnostics() << '\n';
+    for (const auto& command : cli::CliRegistry::all()) {
+        if (!norv::AppControl::find(command.name))
+            out << "  " << usageOf(command) << "\n      " << command.summary << '\n';
+    }
+    out << "\n  norvctl --version\n";
+    return cli::Success;
+}
+
+bool isHelp(const QString& argument)
+{
+    return argument == QStringLiteral("--help") || argument == QStringLiteral("-h");
 }
 
 QCoro::Task<void> runCommand(const cli::CliCommand* command, QStringList args, QTextStream* out, QTextStream* err)
@@ -44,9 +71,16 @@ int main(int argc, char* argv[])
         out << "norvctl " << norv::kAppVersion << '\n';
         return cli::Success;
     }
+    if (args.size() == 1 && (isHelp(args.first()) || args.first() == QStringLiteral("help")))
+        return help(out);
     const cli::CliCommand* command = args.isEmpty() ? nullptr : cli::CliRegistry::find(args.first());
     if (!command)
         return usage(err);
+    // The control commands answer --help themselves, in the language in force.
+    if (args.size() == 2 && isHelp(args.last()) && !norv::AppControl::find(command->name)) {
+        out << "usage: " << usageOf(*command) << '\n' << command->summary << '\n';
+        return cli::Success;
+    }
     // Started from the loop, so that exit() always finds it running.
     QTimer::singleShot(0, &application, [&]() { toolkit::detach(runCommand(command, args.mid(1), &out, &err)); });
     return QCoreApplication::exec();

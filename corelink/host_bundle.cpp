@@ -33,6 +33,13 @@ HostBundle HostBundle::current()
                       overridden("NORV_DISPLAY_NAME", "CFBundleDisplayName")};
 }
 
+void HostBundle::declareNorvVpn()
+{
+    // The extension's identifier follows from the host's ("….tunnel").
+    QCoreApplication::instance()->setProperty("bundleIdentifier", QStringLiteral("com.norvvpn.app.preview"));
+    QCoreApplication::instance()->setProperty("CFBundleDisplayName", QStringLiteral("Norv VPN"));
+}
+
 QString HostBundle::tunnelBundleId() const
 {
     if (xrayTunnelBundleId)

@@ -19,6 +19,9 @@ struct HostBundle {
     std::optional<QString> displayName;
 
     static HostBundle current();
+    // Sets the properties for Norv VPN on the application object. The app and
+    // its command-line tool both do, so that they drive the same tunnel.
+    static void declareNorvVpn();
 
     // The extension's identifier: the one named, else the host's identifier
     // (or "app") followed by ".tunnel".

@@ -8,6 +8,7 @@
 #include "dispatcher.h"
 #include "engine.h"
 #include "frame_report.h"
+#include "host_bundle.h"
 #include "main.h"
 #include "ui_automation.h"
 
@@ -31,10 +32,8 @@ int main(int argc, char* argv[])
     };
     QObject::connect(&links, &toolkit::AppLinks::activationRequested, &application, raiseWindows);
 
-    // What the tunnel plug-in reads about its host; the extension's
-    // identifier follows from the host's ("….tunnel").
-    application.setProperty("bundleIdentifier", QStringLiteral("com.norvvpn.app.preview"));
-    application.setProperty("CFBundleDisplayName", QStringLiteral("Norv VPN"));
+    // What the tunnel plug-in reads about its host.
+    corelink::HostBundle::declareNorvVpn();
 
     toolkit::Engine engine(&links);
     CorelinkPlugin::registerWith(engine.registry().registrarFor(QStringLiteral("CorelinkPlugin")));

@@ -1,22 +1,41 @@
 #include "app_links.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 
+#include <QCoro/QCoroLocalSocket>
+
+#include <stdexcept>
 #include <utility>
 
 #include <unistd.h>
+
+#include "dispatcher.h"
+#include "instance_lock.h"
+#include "peer_credentials.h"
 
 namespace toolkit {
 namespace {
 Q_LOGGING_CATEGORY(lcLinks, "norv.toolkit.links")
 constexpr int kConnectWaitMs = 500;
+constexpr auto kLockRetry = std::chrono::milliseconds(100);
 constexpr qsizetype kMaxLinkBytes = 64 * 1024;
 // Links kept while the application is still starting; more are dropped.
 constexpr qsizetype kMaxPendingLinks = 16;
+// Answers can list thousands of servers; anything near this is a broken peer.
+constexpr qsizetype kMaxAnswerBytes = 64 * 1024 * 1024;
+
+bool isRequest(const QByteArray& line)
+{
+    return line.startsWith('{');
+}
+
 } // namespace
 
 AppLinks::AppLinks(const QStringList& arguments, QString socketPath, QObject* parent)
@@ -31,6 +50,8 @@ AppLinks::AppLinks(const QStringList& arguments, QString socketPath, QObject* pa
     }
 }
 
+AppLinks::~AppLinks() = default;
+
 QString AppLinks::defaultSocketPath()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -39,27 +60,51 @@ QString AppLinks::defaultSocketPath()
     return base + QStringLiteral("/norv-vpn/app-links.sock");
 }
 
-bool AppLinks::forwardToRunningInstance()
+QString AppLinks::lockPath(const QString& socketPath)
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (socket.waitForConnected(kConnectWaitMs)) {
-        socket.write(m_initial ? m_initial->toEncoded() : QByteArray());
-        socket.write("\n");
-        socket.waitForBytesWritten(kConnectWaitMs);
-        socket.disconnectFromServer();
-        return true;
+    return socketPath + QStringLiteral(".lock");
+}
+
+void AppLinks::prepareDirectory(const QString& socketPath)
+{
+    const QString dir = QFileInfo(socketPath).absolutePath();
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool AppLinks::forwardToRunningInstance(std::chrono::milliseconds lockWait)
+{
+    prepareDirectory(m_socketPath);
+    auto lock = std::make_unique<norv::tunnel::InstanceLock>(lockPath(m_socketPath));
+    const QDeadlineTimer deadline(lockWait);
+    for (;;) {
+        QLocalSocket socket;
+        socket.connectToServer(m_socketPath);
+        if (socket.waitForConnected(kConnectWaitMs)) {
+            socket.write(m_initial ? m_initial->toEncoded() : QByteArray());
+            socket.write("\n");
+            socket.waitForBytesWritten(kConnectWaitMs);
+            socket.disconnectFromServer();
+            return true;
+        }
+        if (lock->tryLock())
+            break;
+        // Held by an instance that is still starting, or by a tool working on
+        // the settings: wait for it to answer or to finish.
+        if (deadline.hasExpired()) {
+            qCritical("app links: another process holds %s and does not answer", qPrintable(lockPath(m_socketPath)));
+            return true;
+        }
+        QThread::msleep(static_cast<unsigned long>(kLockRetry.count()));
     }
+    m_lock = std::move(lock);
     serve();
     return false;
 }
 
 void AppLinks::serve()
 {
-    const QString dir = QFileInfo(m_socketPath).absolutePath();
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // Nobody answered, so a socket file left there is stale.
+    // Nobody answered and we hold the lock, so a socket file left there is stale.
     QLocalServer::removeServer(m_socketPath);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server.listen(m_socketPath)) {
@@ -69,6 +114,11 @@ void AppLinks::serve()
     connect(&m_server, &QLocalServer::newConnection, this, [this]() {
         while (QLocalSocket* socket = m_server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (!norv::tunnel::isSameUserPeer(socket->socketDescriptor())) {
+                qWarning("app links: refused a peer of another user");
+                socket->abort();
+                continue;
+            }
             connect(socket, &QLocalSocket::readyRead, this, [this, socket]() { readLaunch(socket); });
         }
     });
@@ -82,6 +132,11 @@ void AppLinks::readLaunch(QLocalSocket* socket)
         return;
     }
     const QByteArray line = socket->readLine(kMaxLinkBytes).trimmed();
+    if (isRequest(line)) {
+        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+        takeRequest(socket, line);
+        return;
+    }
     socket->disconnectFromServer();
     const QUrl link = QUrl::fromEncoded(line, QUrl::StrictMode);
     Q_EMIT activationRequested();
@@ -95,6 +150,78 @@ void AppLinks::readLaunch(QLocalSocket* socket)
         Q_EMIT linkReceived(link);
     else if (m_pending.size() < kMaxPendingLinks)
         m_pending.append(link); // the desktop may open a link while this instance is still starting
+}
+
+void AppLinks::takeRequest(QLocalSocket* socket, QByteArray request)
+{
+    if (m_requestHandler) {
+        toolkit::detach(answer(socket, std::move(request)));
+        return;
+    }
+    if (m_pendingRequests.size() >= kMaxPendingLinks) {
+        socket->abort();
+        return;
+    }
+    // The application root is not up yet: the tool waits for it.
+    m_pendingRequests.append({socket, std::move(request)});
+    connect(socket, &QObject::destroyed, this, [this, socket]() {
+        m_pendingRequests.removeIf([socket](const auto& pending) { return pending.first == socket; });
+    });
+}
+
+QCoro::Task<void> AppLinks::answer(QLocalSocket* socket, QByteArray request)
+{
+    QPointer<QLocalSocket> peer(socket);
+    const RequestHandler handler = m_requestHandler;
+    const QByteArray reply = co_await handler(std::move(request));
+    if (!peer)
+        co_return; // the tool gave up
+    peer->write(reply);
+    peer->write("\n");
+    peer->disconnectFromServer();
+}
+
+void AppLinks::setRequestHandler(RequestHandler handler)
+{
+    m_requestHandler = std::move(handler);
+    if (!m_requestHandler)
+        return;
+    const auto pending = std::exchange(m_pendingRequests, {});
+    for (const auto& [socket, request] : pending) {
+        disconnect(socket, &QObject::destroyed, this, nullptr);
+        toolkit::detach(answer(socket, request));
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> AppLinks::request(QString socketPath, QByteArray request,
+                                                         std::chrono::milliseconds limit)
+{
+    QLocalSocket socket;
+    // A missing or stale socket fails at once.
+    socket.connectToServer(socketPath);
+    if (socket.state() == QLocalSocket::UnconnectedState)
+        co_return std::nullopt;
+    if (socket.state() != QLocalSocket::ConnectedState) {
+        const bool connected = co_await qCoro(socket).waitForConnected(std::chrono::milliseconds(kConnectWaitMs));
+        if (!connected)
+            co_return std::nullopt;
+    }
+    socket.write(request);
+    socket.write("\n");
+    const QDeadlineTimer deadline(limit);
+    QByteArray answer;
+    for (;;) {
+        answer += socket.readAll();
+        if (const qsizetype end = answer.indexOf('\n'); end >= 0)
+            co_return answer.left(end);
+        if (answer.size() > kMaxAnswerBytes)
+            throw std::runtime_error("the running instance sent an answer too long to read");
+        if (socket.state() != QLocalSocket::ConnectedState)
+            co_return std::nullopt;
+        if (deadline.hasExpired())
+            throw std::runtime_error("the running instance did not answer in time");
+        co_await qCoro(socket).waitForReadyRead(std::chrono::milliseconds(deadline.remainingTime()));
+    }
 }
 
 void AppLinks::connectNotify(const QMetaMethod& signal)

@@ -244,6 +244,44 @@ public:
     NORV_L10N_TEXT(fastestSubtitle)
     Q_INVOKABLE virtual QString keyCountryChanged(const QString& name) const = 0;
 
+    // Command-line control (norvctl)
+    NORV_L10N_TEXT(ctlHelpIntro)
+    NORV_L10N_TEXT(ctlHelpCommands)
+    NORV_L10N_TEXT(ctlHelpDiagnostics)
+    NORV_L10N_TEXT(ctlHelpJson)
+    NORV_L10N_TEXT(ctlHelpImport)
+    NORV_L10N_TEXT(ctlHelpList)
+    NORV_L10N_TEXT(ctlHelpRefresh)
+    NORV_L10N_TEXT(ctlHelpPing)
+    NORV_L10N_TEXT(ctlHelpSelect)
+    NORV_L10N_TEXT(ctlHelpConnect)
+    NORV_L10N_TEXT(ctlHelpDisconnect)
+    NORV_L10N_TEXT(ctlHelpStatus)
+    Q_INVOKABLE virtual QString ctlUsage(const QString& usage) const = 0;
+    Q_INVOKABLE virtual QString ctlUnknownCommand(const QString& name) const = 0;
+    Q_INVOKABLE virtual QString ctlUnknownOption(const QString& option) const = 0;
+    NORV_L10N_TEXT(ctlWrongArguments)
+    NORV_L10N_TEXT(ctlConnected)
+    NORV_L10N_TEXT(ctlDisconnected)
+    Q_INVOKABLE virtual QString ctlServerLine(const QString& name) const = 0;
+    Q_INVOKABLE virtual QString ctlElapsedLine(const QString& time) const = 0;
+    Q_INVOKABLE virtual QString ctlSpeedLine(const QString& down, const QString& up) const = 0;
+    NORV_L10N_TEXT(ctlNoServerSelected)
+    Q_INVOKABLE virtual QString ctlNoSuchServer(const QString& id) const = 0;
+    Q_INVOKABLE virtual QString ctlAmbiguousServer(const QString& id) const = 0;
+    Q_INVOKABLE virtual QString ctlNoSuchSubscription(const QString& id) const = 0;
+    NORV_L10N_TEXT(ctlAutoNeedsSubscription)
+    Q_INVOKABLE virtual QString ctlSelected(const QString& name) const = 0;
+    Q_INVOKABLE virtual QString ctlSelectedAuto(const QString& title) const = 0;
+    NORV_L10N_TEXT(ctlConnectTimedOut)
+    NORV_L10N_TEXT(ctlDisconnectTimedOut)
+    NORV_L10N_TEXT(ctlTunnelDidNotStart)
+    NORV_L10N_TEXT(ctlNoSubscriptions)
+    Q_INVOKABLE virtual QString ctlRefreshed(const QString& title, qint64 n) const = 0;
+    Q_INVOKABLE virtual QString ctlRefreshFailed(const QString& title, const QString& error) const = 0;
+    NORV_L10N_TEXT(ctlAppBusy)
+    NORV_L10N_TEXT(ctlAppNoAnswer)
+
 protected:
     AppLocalizations() = default;
 };

@@ -333,6 +333,89 @@ public:
     QString shellServersEmpty() const override { return QStringLiteral("Paste a key or subscription link from your account."); }
     QString shellSelected() const override { return QStringLiteral("selected"); }
 
+    // Command-line control (norvctl)
+    QString ctlHelpIntro() const override
+    {
+        return QStringLiteral("Controls Norv VPN from the terminal. While the app runs, it carries out the commands; "
+                              "otherwise norvctl works on the same settings itself.");
+    }
+    QString ctlHelpCommands() const override { return QStringLiteral("Commands:"); }
+    QString ctlHelpDiagnostics() const override { return QStringLiteral("Diagnostics:"); }
+    QString ctlHelpJson() const override { return QStringLiteral("--json prints the result as JSON, for scripts."); }
+    QString ctlHelpImport() const override
+    {
+        return QStringLiteral("Imports a key or a subscription link, as the add-server sheet does; \"-\" reads it from "
+                              "standard input.");
+    }
+    QString ctlHelpList() const override
+    {
+        return QStringLiteral("Lists the servers by subscription, with their latency and the selection.");
+    }
+    QString ctlHelpRefresh() const override { return QStringLiteral("Updates one subscription, or all of them."); }
+    QString ctlHelpPing() const override { return QStringLiteral("Measures the latency of every server."); }
+    QString ctlHelpSelect() const override
+    {
+        return QStringLiteral("Selects a server by its id from the list, or “auto”: the fastest server of the active "
+                              "subscription.");
+    }
+    QString ctlHelpConnect() const override { return QStringLiteral("Connects to the selected server."); }
+    QString ctlHelpDisconnect() const override { return QStringLiteral("Disconnects."); }
+    QString ctlHelpStatus() const override
+    {
+        return QStringLiteral("Shows whether the VPN is connected, the server, the time connected and the speeds.");
+    }
+    QString ctlUsage(const QString& usage) const override { return QStringLiteral("usage: %1").arg(usage); }
+    QString ctlUnknownCommand(const QString& name) const override { return QStringLiteral("unknown command %1").arg(name); }
+    QString ctlUnknownOption(const QString& option) const override { return QStringLiteral("unknown option %1").arg(option); }
+    QString ctlWrongArguments() const override { return QStringLiteral("wrong number of arguments"); }
+    QString ctlConnected() const override { return QStringLiteral("Connected"); }
+    QString ctlDisconnected() const override { return QStringLiteral("Disconnected"); }
+    QString ctlServerLine(const QString& name) const override { return QStringLiteral("Server: %1").arg(name); }
+    QString ctlElapsedLine(const QString& time) const override { return QStringLiteral("Connected for %1").arg(time); }
+    QString ctlSpeedLine(const QString& down, const QString& up) const override
+    {
+        return QStringLiteral("Download %1 Mbps, upload %2 Mbps").arg(down, up);
+    }
+    QString ctlNoServerSelected() const override
+    {
+        return QStringLiteral("No server is selected: import a key or select a server first");
+    }
+    QString ctlNoSuchServer(const QString& id) const override { return QStringLiteral("No server has the id %1").arg(id); }
+    QString ctlAmbiguousServer(const QString& id) const override
+    {
+        return QStringLiteral("Several servers have the id %1: give more of it").arg(id);
+    }
+    QString ctlNoSuchSubscription(const QString& id) const override
+    {
+        return QStringLiteral("No subscription has the id %1").arg(id);
+    }
+    QString ctlAutoNeedsSubscription() const override
+    {
+        return QStringLiteral("“Auto” chooses among the servers of a subscription: select one of them first");
+    }
+    QString ctlSelected(const QString& name) const override { return QStringLiteral("Selected: %1").arg(name); }
+    QString ctlSelectedAuto(const QString& title) const override
+    {
+        return QStringLiteral("Selected: Auto in “%1”").arg(title);
+    }
+    QString ctlConnectTimedOut() const override { return QStringLiteral("The connection did not come up in time"); }
+    QString ctlDisconnectTimedOut() const override { return QStringLiteral("The tunnel did not stop in time"); }
+    QString ctlTunnelDidNotStart() const override { return QStringLiteral("The tunnel stopped while connecting"); }
+    QString ctlNoSubscriptions() const override { return QStringLiteral("There are no subscriptions to update"); }
+    QString ctlRefreshed(const QString& title, qint64 n) const override
+    {
+        return plural(n, u"“%2”: %1 server", u"“%2”: %1 servers").arg(title);
+    }
+    QString ctlRefreshFailed(const QString& title, const QString& error) const override
+    {
+        return QStringLiteral("“%1”: update failed: %2").arg(title, error);
+    }
+    QString ctlAppBusy() const override
+    {
+        return QStringLiteral("Another Norv VPN process is busy with the settings; try again later");
+    }
+    QString ctlAppNoAnswer() const override { return QStringLiteral("Norv VPN did not answer in time"); }
+
 private:
     // The form for `n` with %1 replaced by n.
     static QString plural(qint64 n, QStringView one, QStringView other);

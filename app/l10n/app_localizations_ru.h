@@ -341,6 +341,89 @@ public:
     QString shellServersEmpty() const override { return QStringLiteral("Вставьте ключ или ссылку на подписку из личного кабинета."); }
     QString shellSelected() const override { return QStringLiteral("выбран"); }
 
+    // Command-line control (norvctl)
+    QString ctlHelpIntro() const override
+    {
+        return QStringLiteral("Управление Norv VPN из терминала. Когда приложение запущено, команды выполняет оно; "
+                              "иначе norvctl работает с теми же настройками сам.");
+    }
+    QString ctlHelpCommands() const override { return QStringLiteral("Команды:"); }
+    QString ctlHelpDiagnostics() const override { return QStringLiteral("Диагностика:"); }
+    QString ctlHelpJson() const override { return QStringLiteral("--json выводит результат в JSON, для скриптов."); }
+    QString ctlHelpImport() const override
+    {
+        return QStringLiteral("Добавляет ключ или ссылку на подписку, как окно добавления сервера; «-» читает их "
+                              "со стандартного ввода.");
+    }
+    QString ctlHelpList() const override
+    {
+        return QStringLiteral("Показывает серверы по подпискам, их задержку и выбранный сервер.");
+    }
+    QString ctlHelpRefresh() const override { return QStringLiteral("Обновляет одну подписку или все."); }
+    QString ctlHelpPing() const override { return QStringLiteral("Измеряет задержку всех серверов."); }
+    QString ctlHelpSelect() const override
+    {
+        return QStringLiteral("Выбирает сервер по его id из списка или «auto»: самый быстрый сервер активной "
+                              "подписки.");
+    }
+    QString ctlHelpConnect() const override { return QStringLiteral("Подключается к выбранному серверу."); }
+    QString ctlHelpDisconnect() const override { return QStringLiteral("Отключается."); }
+    QString ctlHelpStatus() const override
+    {
+        return QStringLiteral("Показывает, подключён ли VPN, сервер, время подключения и скорость.");
+    }
+    QString ctlUsage(const QString& usage) const override { return QStringLiteral("использование: %1").arg(usage); }
+    QString ctlUnknownCommand(const QString& name) const override { return QStringLiteral("неизвестная команда %1").arg(name); }
+    QString ctlUnknownOption(const QString& option) const override { return QStringLiteral("неизвестный параметр %1").arg(option); }
+    QString ctlWrongArguments() const override { return QStringLiteral("неверное число аргументов"); }
+    QString ctlConnected() const override { return QStringLiteral("Подключено"); }
+    QString ctlDisconnected() const override { return QStringLiteral("Отключено"); }
+    QString ctlServerLine(const QString& name) const override { return QStringLiteral("Сервер: %1").arg(name); }
+    QString ctlElapsedLine(const QString& time) const override { return QStringLiteral("Подключено %1").arg(time); }
+    QString ctlSpeedLine(const QString& down, const QString& up) const override
+    {
+        return QStringLiteral("Загрузка %1 Мбит/с, отдача %2 Мбит/с").arg(down, up);
+    }
+    QString ctlNoServerSelected() const override
+    {
+        return QStringLiteral("Сервер не выбран: сначала добавьте ключ или выберите сервер");
+    }
+    QString ctlNoSuchServer(const QString& id) const override { return QStringLiteral("Нет сервера с id %1").arg(id); }
+    QString ctlAmbiguousServer(const QString& id) const override
+    {
+        return QStringLiteral("Id %1 есть у нескольких серверов: укажите его полнее").arg(id);
+    }
+    QString ctlNoSuchSubscription(const QString& id) const override
+    {
+        return QStringLiteral("Нет подписки с id %1").arg(id);
+    }
+    QString ctlAutoNeedsSubscription() const override
+    {
+        return QStringLiteral("«Авто» выбирает среди серверов подписки: сначала выберите один из них");
+    }
+    QString ctlSelected(const QString& name) const override { return QStringLiteral("Выбран: %1").arg(name); }
+    QString ctlSelectedAuto(const QString& title) const override
+    {
+        return QStringLiteral("Выбрано: «Авто» в «%1»").arg(title);
+    }
+    QString ctlConnectTimedOut() const override { return QStringLiteral("Подключение не установилось вовремя"); }
+    QString ctlDisconnectTimedOut() const override { return QStringLiteral("Туннель не остановился вовремя"); }
+    QString ctlTunnelDidNotStart() const override { return QStringLiteral("Туннель остановился при подключении"); }
+    QString ctlNoSubscriptions() const override { return QStringLiteral("Нет подписок для обновления"); }
+    QString ctlRefreshed(const QString& title, qint64 n) const override
+    {
+        return plural(n, u"«%2»: %1 сервер", u"«%2»: %1 сервера", u"«%2»: %1 серверов").arg(title);
+    }
+    QString ctlRefreshFailed(const QString& title, const QString& error) const override
+    {
+        return QStringLiteral("«%1»: обновить не удалось: %2").arg(title, error);
+    }
+    QString ctlAppBusy() const override
+    {
+        return QStringLiteral("Другой процесс Norv VPN занят настройками; попробуйте позже");
+    }
+    QString ctlAppNoAnswer() const override { return QStringLiteral("Norv VPN не ответил вовремя"); }
+
 private:
     // The form for `n` with %1 replaced by n. The fractional "other" form
     // equals the few form and is never reached by whole counts.

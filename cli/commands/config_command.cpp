@@ -72,4 +72,4 @@ NORV_CLI_COMMAND({u"config"_s, u"[--pin] < SESSION"_s, [](QStringList args, cli:
         co_await norv::XrayOutbound::pinAddresses(document["outbounds"]);
     io.out << QString::fromStdString(document.dump()) << '\n';
     co_return cli::Success;
-}});
+}, u"Prints the core configuration the app builds for a session (JSON on standard input)."_s});

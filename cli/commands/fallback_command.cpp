@@ -34,4 +34,4 @@ NORV_CLI_COMMAND({u"fallback"_s, u"< SESSION"_s, [](QStringList args, cli::CliIo
     }
     io.out << QString::fromStdString(Json(picked->id.toStdString()).dump()) << '\n';
     co_return cli::Success;
-}});
+}, u"Prints the server automatic fallback would move to (JSON on standard input)."_s});

@@ -64,4 +64,4 @@ NORV_CLI_COMMAND({u"fetch"_s, u"URL [--lang en|ru]"_s, [](QStringList args, cli:
     };
     io.out << QString::fromStdString(result.dump()) << '\n';
     co_return cli::Success;
-}});
+}, u"Downloads a subscription as the app imports it and prints what it builds."_s});

@@ -35,6 +35,6 @@ NORV_CLI_COMMAND({QStringLiteral("headers"), QStringLiteral("< HEADERS-JSON"), [
         co_return cli::NothingFound;
     }
     co_return cli::Success;
-}});
+}, QStringLiteral("Reads subscription metadata from response headers on standard input.")});
 
 } // namespace

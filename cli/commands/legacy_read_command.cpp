@@ -22,4 +22,4 @@ NORV_CLI_COMMAND({u"legacy-read"_s, u"DIR"_s, [](QStringList args, cli::CliIo io
         object[key.toStdString()] = value.toBase64().toStdString();
     io.out << QString::fromStdString(object.dump()) << '\n';
     co_return cli::Success;
-}});
+}, u"Prints the legacy store in a directory as JSON."_s});

@@ -34,4 +34,4 @@ NORV_CLI_COMMAND({u"outbound"_s, u"[--tag T] LINK"_s, [](QStringList args, cli::
     }
     io.out << QString::fromStdString(outbound->dump()) << '\n';
     co_return cli::Success;
-}});
+}, u"Prints the core outbound a share link builds."_s});

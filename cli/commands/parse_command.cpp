@@ -93,6 +93,6 @@ NORV_CLI_COMMAND({u"parse"_s, u"[--lang en|ru] [--expires ISO] [--subscription-i
     io.out << QString::fromStdString(result.dump()) << '\n';
     norv::KvStore::setInstance(nullptr);
     co_return profiles.isEmpty() ? cli::NothingFound : cli::Success;
-}});
+}, u"Classifies key text from standard input and prints the profiles it builds."_s});
 
 } // namespace

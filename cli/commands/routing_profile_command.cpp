@@ -17,4 +17,4 @@ NORV_CLI_COMMAND({u"routing-profile"_s, u"< HEADER-VALUE"_s, [](QStringList args
     }
     io.out << QString::fromStdString(profile->toJson().dump()) << '\n';
     co_return cli::Success;
-}});
+}, u"Prints the routing profile a routing header value describes."_s});

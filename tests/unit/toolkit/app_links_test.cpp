@@ -1,9 +1,11 @@
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "app_links.h"
+#include "instance_lock.h"
 #include "test_support.h"
 
 using toolkit::AppLinks;
@@ -92,4 +94,52 @@ TEST(AppLinks, KeepsLinksThatArriveBeforeAnyoneListens)
     ASSERT_TRUE(testsupport::waitUntil([&] { return later.size() == 1; }));
     EXPECT_EQ(later.first().first().toUrl(), QUrl(QStringLiteral("norv://import?url=c")));
     EXPECT_EQ(links.size(), 3);
+}
+
+// Tools send requests on the launch socket; each gets one answer line, and
+// they neither raise the window nor count as links.
+TEST(AppLinks, AnswersRequestsOnceAHandlerTakesThem)
+{
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("app.sock"));
+    EXPECT_EQ(testsupport::runTask(AppLinks::request(socket, "{}", std::chrono::seconds(1))), std::nullopt)
+        << "nobody listens";
+
+    AppLinks first({QStringLiteral("app")}, socket);
+    ASSERT_FALSE(first.forwardToRunningInstance());
+    QSignalSpy wakeUps(&first, &AppLinks::activationRequested);
+    QSignalSpy links(&first, &AppLinks::linkReceived);
+
+    // Sent while the application is still starting: it waits for the handler.
+    auto early = AppLinks::request(socket, R"({"n":1})", std::chrono::seconds(5));
+    QTimer::singleShot(100, &first, [&first] {
+        first.setRequestHandler([](QByteArray request) -> QCoro::Task<QByteArray> { co_return "got " + request; });
+    });
+    EXPECT_EQ(testsupport::runTask(std::move(early)), QByteArray(R"(got {"n":1})"));
+    EXPECT_EQ(testsupport::runTask(AppLinks::request(socket, R"({"n":2})", std::chrono::seconds(5))),
+              QByteArray(R"(got {"n":2})"));
+
+    // The old hand-over goes on beside them.
+    ASSERT_TRUE(AppLinks({QStringLiteral("app"), QStringLiteral("norv://import?url=a")}, socket)
+                    .forwardToRunningInstance());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return links.size() == 1; }));
+    EXPECT_EQ(wakeUps.size(), 1);
+}
+
+TEST(AppLinks, ALaunchWaitsForTheHolderOfTheLock)
+{
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("app.sock"));
+    {
+        // A tool at work on the settings holds the lock and does not listen.
+        norv::tunnel::InstanceLock tool(AppLinks::lockPath(socket));
+        ASSERT_TRUE(tool.tryLock());
+        AppLinks blocked({QStringLiteral("app")}, socket);
+        EXPECT_TRUE(blocked.forwardToRunningInstance(std::chrono::milliseconds(300))) << "gives up, serves nothing";
+        EXPECT_FALSE(QFileInfo::exists(socket));
+    }
+    AppLinks first({QStringLiteral("app")}, socket);
+    EXPECT_FALSE(first.forwardToRunningInstance(std::chrono::milliseconds(300)));
+    norv::tunnel::InstanceLock tool(AppLinks::lockPath(socket));
+    EXPECT_FALSE(tool.tryLock()) << "the first instance holds the lock while it runs";
 }

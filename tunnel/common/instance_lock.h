@@ -4,9 +4,10 @@
 
 namespace norv::tunnel {
 
-// One extension per identifier: an exclusive lock on a file in the runtime
-// directory, held for the life of the process and freed by the kernel
-// whatever way the process ends.
+// One process of a kind (an extension per identifier, the app and its
+// command-line tool): an exclusive lock on a file in the runtime directory,
+// held for the life of the object and freed by the kernel whatever way the
+// process ends. The file is not inherited by child processes.
 class InstanceLock {
 public:
     explicit InstanceLock(QString path) : m_path(std::move(path)) {}
