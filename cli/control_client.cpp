@@ -28,6 +28,7 @@ constexpr auto kAnswerLimit = 150s;
 // How long to wait for the app to start answering or another norvctl to finish.
 constexpr auto kBusyLimit = 150s;
 constexpr auto kRetry = 100ms;
+constexpr qsizetype kLongRequest = 1024 * 1024;
 // How long a tunnel already running has to report itself.
 constexpr auto kFirstStatusLimit = 3s;
 constexpr auto kRunningTunnelLimit = 5s;
@@ -109,6 +110,8 @@ QCoro::Task<int> runControlCommand(QStringList arguments, CliIo io)
         try {
             answer = co_await toolkit::AppLinks::request(socket, request, kAnswerLimit);
         } catch (const std::exception&) {
+            if (request.size() > kLongRequest)
+                throw; // too long to hand over, not slow
             io.err << norv::L10n::instance().s().ctlAppNoAnswer() << '\n';
             co_return NothingFound;
         }

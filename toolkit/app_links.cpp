@@ -28,7 +28,9 @@ constexpr auto kLockRetry = std::chrono::milliseconds(100);
 constexpr qsizetype kMaxLinkBytes = 64 * 1024;
 // Links kept while the application is still starting; more are dropped.
 constexpr qsizetype kMaxPendingLinks = 16;
-// Answers can list thousands of servers; anything near this is a broken peer.
+// Requests carry key text, answers list thousands of servers; anything near
+// these is a broken peer.
+constexpr qsizetype kMaxRequestBytes = 16 * 1024 * 1024;
 constexpr qsizetype kMaxAnswerBytes = 64 * 1024 * 1024;
 
 bool isRequest(const QByteArray& line)
@@ -126,12 +128,13 @@ void AppLinks::serve()
 
 void AppLinks::readLaunch(QLocalSocket* socket)
 {
+    const qsizetype limit = isRequest(socket->peek(1)) ? kMaxRequestBytes : kMaxLinkBytes;
     if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxLinkBytes)
+        if (socket->bytesAvailable() > limit)
             socket->abort();
         return;
     }
-    const QByteArray line = socket->readLine(kMaxLinkBytes).trimmed();
+    const QByteArray line = socket->readLine(limit).trimmed();
     if (isRequest(line)) {
         disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
         takeRequest(socket, line);
@@ -196,6 +199,8 @@ void AppLinks::setRequestHandler(RequestHandler handler)
 QCoro::Task<std::optional<QByteArray>> AppLinks::request(QString socketPath, QByteArray request,
                                                          std::chrono::milliseconds limit)
 {
+    if (request.size() >= kMaxRequestBytes)
+        throw std::runtime_error("the request is too long");
     QLocalSocket socket;
     // A missing or stale socket fails at once.
     socket.connectToServer(socketPath);

@@ -142,6 +142,11 @@ TEST_F(NorvctlTest, WorksOnTheStoreAndStartsTheTunnelWhenTheAppIsNotRunning)
     EXPECT_EQ(refreshed.code, 0) << refreshed.err.toStdString();
     EXPECT_EQ(refreshed.out, u"“%1”: 3 servers\n"_s.arg(kTitle));
 
+    const Outcome automatic = run({u"select"_s, u"auto"_s});
+    ASSERT_EQ(automatic.code, 0) << automatic.err.toStdString();
+    EXPECT_EQ(automatic.out, u"Selected: Auto in “%1”\n"_s.arg(kTitle));
+    EXPECT_TRUE(run({u"list"_s, u"--json"_s}).json().value(u"subscriptions"_s)[0][u"auto"_s].toBool());
+
     const Outcome selected = run({u"select"_s, idOf(u"Bravo"_s)});
     ASSERT_EQ(selected.code, 0) << selected.err.toStdString();
     EXPECT_EQ(selected.out, u"Selected: Bravo\n"_s);
@@ -205,6 +210,15 @@ TEST_F(NorvctlTest, FailuresExitWithOneAndTheirMessageOnStandardError)
         EXPECT_EQ(outcome.err, c.message + u'\n') << name;
         EXPECT_EQ(outcome.out, QString()) << name;
     }
+
+    // A tunnel that cannot start its core.
+    ASSERT_EQ(run({u"import"_s, world.addServer(u"Echo"_s, 15).link()}).code, 0);
+    QProcessEnvironment coreless = world.appEnvironment();
+    coreless.insert(u"NORV_TUNNEL_CORE"_s, world.tunnel.root() + u"/no-such-core"_s);
+    const Outcome connected = Norvctl({u"connect"_s}, coreless).finish();
+    EXPECT_EQ(connected.code, 1);
+    EXPECT_TRUE(connected.err.startsWith(u"Connection error: "_s)) << connected.err.toStdString();
+    EXPECT_EQ(connected.out, QString());
 }
 
 TEST_F(NorvctlTest, UsageErrorsExitWithTwoAndHelpDescribesEveryCommand)
