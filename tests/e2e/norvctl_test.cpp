@@ -153,6 +153,17 @@ TEST_F(NorvctlTest, WorksOnTheStoreAndStartsTheTunnelWhenTheAppIsNotRunning)
 
     // The tunnel outlives each norvctl; later ones find it and take it over.
     connectThroughAndBack(servers[1]);
+
+    // A refresh the server refuses fails, and its message keeps the link's secret part out.
+    world.subscriptions.setHandler([](const ScriptedHttpServer::Request&) {
+        ScriptedHttpServer::Reply reply;
+        reply.status = 503;
+        return reply;
+    });
+    const Outcome failed = run({u"refresh"_s});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_TRUE(failed.err.startsWith(u"“%1”: update failed: "_s.arg(kTitle))) << failed.err.toStdString();
+    EXPECT_FALSE(failed.err.contains(u"Zq8pT2vN"_s)) << failed.err.toStdString();
 }
 
 TEST_F(NorvctlTest, HandsEveryCommandToTheRunningApp)
