@@ -308,13 +308,20 @@ void idleConnected(const Settings& settings, Table& table)
     app->click(u"powerButton"_s);
     app->waitForShown(u"heroTitle"_s, u"Protected"_s, 30s);
     spin(3s);
+    // A figure taken while the tunnel fell away would say nothing.
+    const auto stillConnected = [&] {
+        if (!app->isShown(u"heroTitle"_s, u"Protected"_s))
+            throw std::runtime_error("the connection dropped during the idle run");
+    };
     // The ticker and the traffic sampler each tick once a second; the open
     // window also shows the power button's breathing halo.
     idleRows(table, u"connected, window open"_s, app->pid(), settings.idle, 2.0, u"≤ 2 /s (ticker, sampler)"_s);
+    stillConnected();
     app->request({{u"do"_s, u"minimize"_s}});
     spin(1s);
     idleRows(table, u"connected, window minimised"_s, app->pid(), settings.idle, 2.0,
              u"≤ 2 /s (ticker, sampler)"_s);
+    stillConnected();
     // The environment stops the tunnel left running.
 }
 
