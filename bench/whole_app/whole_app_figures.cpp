@@ -87,7 +87,6 @@ double peakRssMiB(qint64 pid)
 // CPU time used so far and how often its threads went to sleep and woke up.
 struct Usage {
     double cpuSeconds = 0;
-    long long wakes = 0;
     QMap<QString, long long> wakesByThread; // "name (id)"
 };
 
@@ -103,7 +102,6 @@ Usage usageOf(qint64 pid)
     for (const QString& thread : threads) {
         const long long wakes = statusValue(procFile(pid, u"task/%1/status"_s.arg(thread)), "voluntary_ctxt_switches");
         const QString name = QString::fromUtf8(procFile(pid, u"task/%1/comm"_s.arg(thread)).trimmed());
-        usage.wakes += wakes;
         usage.wakesByThread.insert(u"%1 (%2)"_s.arg(name, thread), wakes);
     }
     return usage;
@@ -260,13 +258,17 @@ void idleRows(Table& table, const QString& what, qint64 pid, std::chrono::second
     const Usage after = usageOf(pid);
     const double wall = double(nowNs() - started) / 1e9;
     const double cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / wall;
-    const double wakes = double(after.wakes - before.wakes) / wall;
-    const QString seconds = QString::number(duration.count());
-    // Which threads woke, for whoever has to find out why.
-    QStringList threads;
+    // Per thread: pooled threads come and go meanwhile (those that ended
+    // take their last wakes with them).
+    long long woken = 0;
+    QStringList threads; // which threads woke, for whoever has to find out why
     for (auto it = after.wakesByThread.cbegin(); it != after.wakesByThread.cend(); ++it)
-        if (const long long woke = it.value() - before.wakesByThread.value(it.key(), 0); woke > 0)
+        if (const long long woke = it.value() - before.wakesByThread.value(it.key(), 0); woke > 0) {
+            woken += woke;
             threads << u"%1 %2/s"_s.arg(it.key(), number(double(woke) / wall, 2));
+        }
+    const double wakes = double(woken) / wall;
+    const QString seconds = QString::number(duration.count());
     log(u"idle %1: %2"_s.arg(what, threads.join(u", "_s)));
     table.row(u"idle %1 s %2: CPU of wall time"_s.arg(seconds, what), number(cpuPercent, 2) + u" %"_s, u"< 0.5 %"_s,
               {}, cpuPercent < 0.5);
