@@ -69,8 +69,8 @@ void runAppRoot(toolkit::Engine& engine, QWindow* window)
 QCoro::Task<void> appMain(toolkit::Engine& engine)
 {
     initialiseToolkit(engine);
+    preloadAppFonts();
     registerFontLicenses();
-    registerAppFonts();
     co_await KvStore::init();
     // Before any window exists, so that a language chosen earlier is in force on the first frame.
     L10n::instance().load();

@@ -1,5 +1,7 @@
 #include "app_fonts.h"
 
+#include <future>
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -29,7 +31,8 @@ QString loadFamily(std::initializer_list<QString> files, const QString& fallback
     return family.isEmpty() ? fallback : family;
 }
 
-AppFontFamilies loadAll()
+// Runs off the main thread: the font database serialises its callers.
+AppFontFamilies loadFamilies()
 {
     AppFontFamilies families;
     families.base = loadFamily({u"Inter-Regular.otf"_s, u"Inter-Medium.otf"_s, u"Inter-SemiBold.otf"_s,
@@ -39,11 +42,22 @@ AppFontFamilies loadAll()
                                    u"SpaceGrotesk-Bold.ttf"_s},
                                   families.base);
     families.mono = loadFamily({u"JetBrainsMono-Regular.ttf"_s, u"JetBrainsMono-Bold.ttf"_s}, u"monospace"_s);
+    return families;
+}
 
+std::shared_future<AppFontFamilies>& loading()
+{
+    static std::shared_future<AppFontFamilies> families;
+    return families;
+}
+
+AppFontFamilies loadAll()
+{
+    preloadAppFonts();
+    AppFontFamilies families = loading().get();
     // Space Grotesk has no Cyrillic: missing letters come from the base family.
     if (families.display != families.base)
         QFont::insertSubstitution(families.display, families.base);
-
     QFont font = QGuiApplication::font();
     font.setFamily(families.base);
     QGuiApplication::setFont(font);
@@ -51,6 +65,12 @@ AppFontFamilies loadAll()
 }
 
 } // namespace
+
+void preloadAppFonts()
+{
+    if (!loading().valid())
+        loading() = std::async(std::launch::async, loadFamilies).share();
+}
 
 const AppFontFamilies& registerAppFonts()
 {

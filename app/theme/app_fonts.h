@@ -11,6 +11,10 @@ struct AppFontFamilies {
     QString mono;    // JetBrains Mono
 };
 
+// Starts reading the embedded fonts on a worker thread, so that start-up goes
+// on meanwhile; registerAppFonts() waits for them. Main thread only.
+void preloadAppFonts();
+
 // Registers the embedded fonts once per process and makes the base family the
 // application's default font. Later calls return the same families.
 const AppFontFamilies& registerAppFonts();

@@ -7,7 +7,6 @@
 #include <QCache>
 #include <QMutex>
 #include <QPainter>
-#include <QPainterPath>
 #include <QQuickWindow>
 
 namespace norv {
@@ -133,6 +132,28 @@ void SoftShadow::gaussianBlur(QImage& alpha, qreal sigma)
     }
 }
 
+int SoftShadow::reductionFor(qreal sigma)
+{
+    // A wide blur leaves no detail finer than a few pixels: drawing it that
+    // coarse and scaling it up looks the same and costs a fraction.
+    return std::clamp(static_cast<int>(sigma / 3), 1, 8);
+}
+
+QImage SoftShadow::blurredMask(const QSize& pixels, const QPainterPath& shape, qreal sigma, int reduction)
+{
+    const QSize reduced((pixels.width() + reduction - 1) / reduction, (pixels.height() + reduction - 1) / reduction);
+    QImage mask(reduced, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter maskPainter(&mask);
+        maskPainter.setRenderHint(QPainter::Antialiasing);
+        maskPainter.scale(1.0 / reduction, 1.0 / reduction);
+        maskPainter.fillPath(shape, Qt::black);
+    }
+    gaussianBlur(mask, sigma / reduction);
+    return mask;
+}
+
 void SoftShadow::paint(QPainter* painter)
 {
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
@@ -146,28 +167,24 @@ void SoftShadow::paint(QPainter* painter)
         return;
 
     const QSize pixels(std::ceil(width() * dpr), std::ceil(height() * dpr));
+    const qreal sigma = sigmaFor(m_blur) * dpr;
+    const int reduction = reductionFor(sigma);
+    const QRectF source(0, 0, width() * dpr / reduction, height() * dpr / reduction);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const QString key = QStringLiteral("%1x%2@%3 %4 %5 %6,%7 %8 %9")
                             .arg(width()).arg(height()).arg(dpr).arg(m_blur).arg(m_spread).arg(m_offsetX)
                             .arg(m_offsetY).arg(m_cornerRadius).arg(m_color.rgba());
     static QMutex cacheLock;
     QMutexLocker locked(&cacheLock);
     if (const QImage* drawn = drawnShadows().object(key)) {
-        painter->drawImage(QRectF(0, 0, width(), height()), *drawn);
+        painter->drawImage(QRectF(0, 0, width(), height()), *drawn, source);
         return;
     }
-    QImage mask(pixels, QImage::Format_Alpha8);
-    mask.fill(0);
-    {
-        QPainter maskPainter(&mask);
-        maskPainter.setRenderHint(QPainter::Antialiasing);
-        maskPainter.scale(dpr, dpr);
-        const qreal radius = std::min({std::max<qreal>(m_cornerRadius + m_spread, 0), shadow.width() / 2,
-                                       shadow.height() / 2});
-        QPainterPath path;
-        path.addRoundedRect(shadow, radius, radius);
-        maskPainter.fillPath(path, Qt::black);
-    }
-    gaussianBlur(mask, sigmaFor(m_blur) * dpr);
+    const qreal radius =
+        std::min({std::max<qreal>(m_cornerRadius + m_spread, 0), shadow.width() / 2, shadow.height() / 2});
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(shadow.topLeft() * dpr, shadow.size() * dpr), radius * dpr, radius * dpr);
+    const QImage mask = blurredMask(pixels, shape, sigma, reduction);
 
     QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
     tinted.fill(Qt::transparent);
@@ -177,7 +194,7 @@ void SoftShadow::paint(QPainter* painter)
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
         tint.fillRect(tinted.rect(), m_color);
     }
-    painter->drawImage(QRectF(0, 0, width(), height()), tinted);
+    painter->drawImage(QRectF(0, 0, width(), height()), tinted, source);
     const auto bytes = static_cast<int>(tinted.sizeInBytes());
     drawnShadows().insert(key, new QImage(std::move(tinted)), bytes);
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -42,6 +43,11 @@ public:
     static qreal sigmaFor(qreal blur);
     // Blurs the alpha of an Alpha8 image in place (three box passes).
     static void gaussianBlur(QImage& alpha, qreal sigma);
+    // How many pixels of the shadow share one pixel of its blurred mask.
+    static int reductionFor(qreal sigma);
+    // `shape` filled and blurred by `sigma` (both in pixels of `pixels`), in
+    // an image `reduction` times smaller on each side.
+    static QImage blurredMask(const QSize& pixels, const QPainterPath& shape, qreal sigma, int reduction);
 
     void paint(QPainter* painter) override;
 

@@ -1,11 +1,11 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Norv
 
 // Three tabs under a floating tab bar: connection, servers, settings. All
-// three stay alive while hidden.
+// three stay alive while hidden. The second and third are built after the
+// first frame (or as soon as one is chosen), so that the window shows sooner.
 Item {
     id: root
 
@@ -15,14 +15,17 @@ Item {
     // Content ends this far above the bottom, so that its last line can be
     // read and reached above the floating tab bar.
     readonly property real safeAreaBottom: tabBar.clearance + 12
-    readonly property T.StackView settingsStack: settingsStack
+    readonly property T.StackView settingsStack: settingsLoader.item as T.StackView
+    // Set after the first frame, or as soon as another tab is chosen.
+    property bool otherTabsWanted: false
 
     function selectTab(index) {
         if (index === currentTab) {
-            if (index === 2)
+            if (index === 2 && settingsStack)
                 settingsStack.pop(null, T.StackView.Immediate);
             return;
         }
+        otherTabsWanted = true;
         currentTab = index;
         if (index === 1 && appState)
             appState.probeLatenciesAsync([]);
@@ -33,7 +36,7 @@ Item {
     function back() {
         if (currentTab === 0)
             return false;
-        if (currentTab === 2 && settingsStack.depth > 1)
+        if (currentTab === 2 && settingsStack && settingsStack.depth > 1)
             settingsStack.pop();
         else
             selectTab(0);
@@ -51,21 +54,38 @@ Item {
             onOpenServers: root.selectTab(1)
         }
 
-        ServersScreen {
-            objectName: "serversTab"
-            safeAreaBottom: root.safeAreaBottom
-            onServerChosen: () => root.selectTab(0)
+        Loader {
+            active: root.otherTabsWanted
+            // A tab chosen while it is still being built is finished at once.
+            asynchronous: root.currentTab !== 1
+            sourceComponent: ServersScreen {
+                objectName: "serversTab"
+                safeAreaBottom: root.safeAreaBottom
+                onServerChosen: () => root.selectTab(0)
+            }
         }
 
-        T.StackView {
-            id: settingsStack
-            objectName: "settingsStack"
-            clip: true
+        Loader {
+            id: settingsLoader
+            active: root.otherTabsWanted
+            asynchronous: root.currentTab !== 2
+            sourceComponent: T.StackView {
+                objectName: "settingsStack"
+                clip: true
 
-            initialItem: SettingsScreen {
-                showAccount: true
-                safeAreaBottom: root.safeAreaBottom
+                initialItem: SettingsScreen {
+                    showAccount: true
+                    safeAreaBottom: root.safeAreaBottom
+                }
             }
+        }
+    }
+
+    Connections {
+        target: root.Window.window
+        enabled: !root.otherTabsWanted
+        function onFrameSwapped() {
+            root.otherTabsWanted = true;
         }
     }
 

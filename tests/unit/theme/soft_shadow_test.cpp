@@ -1,5 +1,6 @@
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -42,4 +43,25 @@ TEST(SoftShadowTest, ExtentCoversBlurSpreadAndOffset)
     shadow.setSpread(4);
     shadow.setOffsetY(0);
     EXPECT_DOUBLE_EQ(shadow.extent(), 4);
+}
+
+TEST(SoftShadowTest, WideBlurDrawnCoarseMatchesTheFullSizeOne)
+{
+    const QSize pixels(300, 200);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(60, 50, 180, 100), 16, 16);
+    for (const qreal blur : {12.0, 30.0, 60.0}) {
+        const qreal sigma = SoftShadow::sigmaFor(blur);
+        const int reduction = SoftShadow::reductionFor(sigma);
+        ASSERT_GT(reduction, 1) << blur;
+        const QImage fine = SoftShadow::blurredMask(pixels, card, sigma, 1);
+        const QImage coarse = SoftShadow::blurredMask(pixels, card, sigma, reduction)
+                                  .scaled(pixels.width(), pixels.height(), Qt::IgnoreAspectRatio,
+                                          Qt::SmoothTransformation);
+        int worst = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                worst = std::max(worst, std::abs(fine.constScanLine(y)[x] - coarse.constScanLine(y)[x]));
+        EXPECT_LE(worst, 12) << "blur " << blur << ", drawn " << reduction << " times smaller";
+    }
 }
