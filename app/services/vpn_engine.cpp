@@ -1,5 +1,7 @@
 #include "services/vpn_engine.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace Qt::StringLiterals;
 
 namespace norv {
@@ -13,6 +15,18 @@ QString vpnConnectionStatusName(VpnConnectionStatus status)
     case VpnConnectionStatus::stopped: break;
     }
     return u"stopped"_s;
+}
+
+QCoro::Task<QString> VpnEngine::initDocument(nlohmann::ordered_json config)
+{
+    QString json = QString::fromStdString(config.dump());
+    co_await init(json);
+    co_return json;
+}
+
+QCoro::Task<void> VpnEngine::reloadDocument(nlohmann::ordered_json config)
+{
+    co_await reload(QString::fromStdString(config.dump()));
 }
 
 } // namespace norv

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "features/routing/routing_settings.h"
 
 namespace norv {
@@ -38,10 +40,16 @@ public:
 
     // Prepares the working directory and writes the configuration.
     virtual QCoro::Task<void> init(QString configJson) = 0;
+    // init for a configuration still held as a document: an engine that edits
+    // it before writing saves decoding the whole text again. Gives the text
+    // written. By default the document is encoded and handed to init.
+    virtual QCoro::Task<QString> initDocument(nlohmann::ordered_json config);
     // Asks for permission, then starts the tunnel.
     virtual QCoro::Task<void> start() = 0;
     // Applies a new configuration to the running tunnel.
     virtual QCoro::Task<void> reload(QString configJson) = 0;
+    // reload for a document, as initDocument is to init.
+    virtual QCoro::Task<void> reloadDocument(nlohmann::ordered_json config);
     virtual QCoro::Task<void> stop() = 0;
     virtual void configureApps(AppSplitMode mode, const QStringList& apps) = 0;
     // Always none on this platform.

@@ -52,11 +52,17 @@ void VpnService::ensureEngine()
     logVpnInfo(u"Created "_s + type);
 }
 
-QCoro::Task<QString> VpnService::buildSessionConfigJson(VpnSession session)
+QCoro::Task<nlohmann::ordered_json> VpnService::buildSessionConfig(VpnSession session)
 {
     XrayConfigBuilder builder(session.servers, session.selectedId, session.routingProfile, session.routing);
     XrayConfigBuilder::Json doc = builder.build();
     co_await XrayOutbound::pinAddresses(doc["outbounds"]);
+    co_return doc;
+}
+
+QCoro::Task<QString> VpnService::buildSessionConfigJson(VpnSession session)
+{
+    const XrayConfigBuilder::Json doc = co_await buildSessionConfig(std::move(session));
     co_return QString::fromStdString(doc.dump());
 }
 
@@ -72,9 +78,11 @@ QCoro::Task<void> VpnService::startSession(VpnSession session)
     m_starting = true;
     try {
         ensureEngine();
-        const QString json = co_await buildSessionConfigJson(session);
+        // Handed over as a document: the engine adds its log paths before the
+        // one encoding, instead of decoding a megabyte of text again.
+        XrayConfigBuilder::Json config = co_await buildSessionConfig(session);
+        const QString json = co_await m_engine->initDocument(std::move(config));
         logVpnInfo(u"Config built, length=%1"_s.arg(json.size()));
-        co_await m_engine->init(json);
         bindEngineStreams();
         m_engine->configureApps(session.routing.effectiveAppMode(), session.routing.apps);
         m_engine->setMobileConfigJson(std::nullopt);
@@ -96,10 +104,10 @@ QCoro::Task<void> VpnService::reloadSession(VpnSession session)
         co_await startSession(std::move(session));
         co_return;
     }
-    const QString json = co_await buildSessionConfigJson(session);
+    XrayConfigBuilder::Json config = co_await buildSessionConfig(session);
     m_engine->configureApps(session.routing.effectiveAppMode(), session.routing.apps);
     m_engine->setMobileConfigJson(std::nullopt);
-    co_await m_engine->reload(json);
+    co_await m_engine->reloadDocument(std::move(config));
     m_runningTags = session.tags();
     m_current = std::move(session);
     logVpnInfo(u"reloadSession done"_s);

@@ -62,6 +62,8 @@ public:
 
     // Built, addresses pinned, encoded.
     static QCoro::Task<QString> buildSessionConfigJson(VpnSession session);
+    // The same before encoding.
+    static QCoro::Task<nlohmann::ordered_json> buildSessionConfig(VpnSession session);
 
     const std::optional<VpnSession>& current() const { return m_current; }
     const QSet<QString>& runningTags() const { return m_runningTags; }

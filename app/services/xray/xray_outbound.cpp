@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include <QHash>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QTimer>
@@ -437,6 +438,7 @@ QCoro::Task<void> XrayOutbound::pinAddresses(Json& outbounds, Resolver resolve)
     if (!resolve)
         resolve = &XrayOutbound::lookupIpv4;
     std::vector<HostGroup> groups;
+    QHash<QString, size_t> groupOfHost; // first-seen order stays in `groups`
     if (outbounds.is_array()) {
         for (Json& element : outbounds) {
             Json* entry = serverEntry(element);
@@ -445,13 +447,15 @@ QCoro::Task<void> XrayOutbound::pinAddresses(Json& outbounds, Resolver resolve)
             const auto address = entry->find("address");
             if (address == entry->end() || !address->is_string())
                 continue;
-            const QString host = QString::fromStdString(address->get<std::string>());
+            const QString host = QString::fromStdString(address->get_ref<const std::string&>());
             if (host.isEmpty() || isAddressLiteral(host))
                 continue;
-            auto group = std::find_if(groups.begin(), groups.end(), [&](const HostGroup& g) { return g.host == host; });
-            if (group == groups.end())
-                group = groups.insert(groups.end(), HostGroup{host, {}});
-            group->entries.push_back(entry);
+            auto known = groupOfHost.constFind(host);
+            if (known == groupOfHost.cend()) {
+                known = groupOfHost.insert(host, groups.size());
+                groups.push_back(HostGroup{host, {}});
+            }
+            groups[*known].entries.push_back(entry);
         }
     }
     // All lookups start at once; awaiting them in turn waits for every one.

@@ -97,25 +97,44 @@ void XrayVpnEngine::subscribe()
 QString XrayVpnEngine::completeLogSection(const QString& configJson, const QString& errorLogPath)
 {
     Json doc = Json::parse(configJson.toStdString(), nullptr, false);
-    if (!doc.is_object())
+    completeLogSection(doc, errorLogPath);
+    return QString::fromStdString(doc.dump());
+}
+
+void XrayVpnEngine::completeLogSection(Json& config, const QString& errorLogPath)
+{
+    if (!config.is_object())
         throw Exception(u"Конфигурация Xray не является JSON-объектом"_s);
-    Json log = doc.contains("log") && doc["log"].is_object() ? doc["log"] : Json::object();
+    // An absent "log" is added last; one that is there keeps its place.
+    Json& log = config["log"];
+    if (!log.is_object())
+        log = Json::object();
     log["error"] = errorLogPath.toStdString();
     log["access"] = "none";
-    doc["log"] = std::move(log);
-    return QString::fromStdString(doc.dump());
+}
+
+QString XrayVpnEngine::writeConfig(Json config)
+{
+    completeLogSection(config, m_workDir + u"/xray-error.log"_s);
+    const std::string text = config.dump();
+    writePrivate(m_configPath, QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+    m_lastConfig = QString::fromStdString(text);
+    subscribe();
+    logVpnInfo(u"XrayVpnEngine.init: конфиг записан, %1 байт"_s.arg(text.size()));
+    return m_lastConfig;
 }
 
 QCoro::Task<void> XrayVpnEngine::init(QString configJson)
 {
     prepareDirs();
-    const QString completed = completeLogSection(configJson, m_workDir + u"/xray-error.log"_s);
-    const QByteArray bytes = completed.toUtf8();
-    writePrivate(m_configPath, bytes);
-    m_lastConfig = completed;
-    subscribe();
-    logVpnInfo(u"XrayVpnEngine.init: конфиг записан, %1 байт"_s.arg(bytes.size()));
+    writeConfig(Json::parse(configJson.toStdString(), nullptr, false));
     co_return;
+}
+
+QCoro::Task<QString> XrayVpnEngine::initDocument(Json config)
+{
+    prepareDirs();
+    co_return writeConfig(std::move(config));
 }
 
 QCoro::Task<void> XrayVpnEngine::start()
@@ -130,6 +149,12 @@ QCoro::Task<void> XrayVpnEngine::start()
 QCoro::Task<void> XrayVpnEngine::reload(QString configJson)
 {
     co_await init(std::move(configJson));
+    co_await startTunnel();
+}
+
+QCoro::Task<void> XrayVpnEngine::reloadDocument(Json config)
+{
+    co_await initDocument(std::move(config));
     co_await startTunnel();
 }
 

@@ -37,8 +37,10 @@ public:
     QString title = QStringLiteral("Norv VPN");
 
     QCoro::Task<void> init(QString configJson) override;
+    QCoro::Task<QString> initDocument(nlohmann::ordered_json config) override;
     QCoro::Task<void> start() override;
     QCoro::Task<void> reload(QString configJson) override;
+    QCoro::Task<void> reloadDocument(nlohmann::ordered_json config) override;
     QCoro::Task<void> stop() override;
     void configureApps(AppSplitMode mode, const QStringList& apps) override;
     void setMobileConfigJson(std::optional<QString> json) override { m_mobileConfigJson = std::move(json); }
@@ -59,9 +61,12 @@ public:
 
     // "log" object completed with the error log path and no access log.
     static QString completeLogSection(const QString& configJson, const QString& errorLogPath);
+    static void completeLogSection(nlohmann::ordered_json& config, const QString& errorLogPath);
 
 private:
     void prepareDirs();
+    // Completes, encodes once and writes; gives the text written.
+    QString writeConfig(nlohmann::ordered_json config);
     void attach();
     void subscribe();
     void onStatus(const XrayStatusEvent& event);

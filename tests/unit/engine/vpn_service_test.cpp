@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -124,6 +125,49 @@ TEST(VpnService, SecondStartWhileStartingIsSkipped)
     auto* engine = static_cast<norv::XrayVpnEngine*>(f.service->engine());
     EXPECT_TRUE(engine->lastConfig().contains(u"\"balancers\""_s));
     EXPECT_EQ(engine->runningServerTags(), f.service->runningTags());
+}
+
+// The engine completes the built document before its one encoding; the file
+// must read exactly as the built text with its log section completed.
+TEST(VpnService, WrittenConfigIsTheBuiltTextWithTheLogCompleted)
+{
+    ServiceFixture f;
+    VpnSession s = session({u"ss"_s});
+    const QStringList links = {
+        u"vless://0b9a3c55-6f1e-4f7a-9d2c-7e41c0a1b2c3@127.0.0.2:443?security=reality&sni=www.example.com"
+        "&fp=chrome&pbk=Gk2cKzT7mXr0Qz9v3YwJ8a1bN5sD4eF6gH7iJ8kL9mM&sid=6ba85179&flow=xtls-rprx-vision#R"_s,
+        u"trojan://p%C3%A4ss@127.0.0.3:443?type=ws&path=%2Fws&sni=cdn.example.com#Тро"_s,
+        u"hy2://secret@127.0.0.4:8443?sni=hy.example.com&obfs=salamander&obfs-password=m#H"_s,
+    };
+    for (const QString& link : links) {
+        norv::Profile p = server(u"srv-%1"_s.arg(s.servers.size()), 1);
+        p.rawKey = link;
+        s.servers << p;
+    }
+    s.routing.mode = norv::RoutingMode::ruDirect;
+    s.routing.blockAds = true;
+
+    const auto reference = [&](const VpnSession& session) {
+        const QString built = runTask(VpnService::buildSessionConfigJson(session));
+        return norv::XrayVpnEngine::completeLogSection(built, f.support.path() + u"/xray/xray-error.log"_s);
+    };
+    const auto written = [&] {
+        QFile file(f.support.path() + u"/xray/config.json"_s);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+
+    const qsizetype mark = norv::vpnLogBuffer().size();
+    runTask(f.service->startSession(s));
+    auto* engine = static_cast<norv::XrayVpnEngine*>(f.service->engine());
+    const QString started = reference(s);
+    EXPECT_EQ(written(), started);
+    EXPECT_EQ(engine->lastConfig(), started);
+    EXPECT_TRUE(f.logSince(mark).contains(u"ℹ Config built, length=%1"_s.arg(started.size())));
+
+    const VpnSession pinned = s.copyWith(u"srv-2"_s);
+    runTask(f.service->reloadSession(pinned));
+    EXPECT_EQ(written(), reference(pinned));
+    EXPECT_NE(written(), started);
 }
 
 TEST(VpnService, FailedStartClearsStartingAndKeepsState)
