@@ -20,11 +20,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "features/profiles/profile_factory.h"
 #include "features/profiles/profile_repository.h"
@@ -51,11 +53,13 @@ long long nowNs()
         .count();
 }
 
+// Serves events for `duration`, sleeping in between: the driver shares the
+// machine with the process it measures.
 void spin(std::chrono::milliseconds duration)
 {
-    QDeadlineTimer deadline(duration);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    QEventLoop loop;
+    QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double median(std::vector<double> values)
