@@ -5,10 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -16,7 +12,7 @@
 
 #include "dispatcher.h"
 #include "host_bundle.h"
-#include "signal_wait.h"
+#include "metrics_request.h"
 #include "tunnel_error.h"
 #include "tunnel_manager.h"
 #include "tunnel_session.h"
@@ -170,10 +166,7 @@ CorelinkPlugin::CorelinkPlugin(toolkit::BinaryMessenger* messenger, Setup setup,
     , m_setup(std::move(setup))
     , m_methods(u"corelink"_s, messenger)
     , m_status(u"corelink/status"_s, messenger)
-    , m_network(new QNetworkAccessManager(this))
 {
-    // The metrics listener is on loopback; a proxy from the environment must not see it.
-    m_network->setProxy(QNetworkProxy::NoProxy);
     m_methods.setMethodCallHandler(
         [this](const toolkit::MethodCall& call, MethodResult result) { handle(call, std::move(result)); });
     m_status.setStreamHandler({
@@ -463,18 +456,9 @@ QCoro::Task<void> CorelinkPlugin::stats(MethodResult result)
 {
     QPointer<CorelinkPlugin> self(this);
     // The limit covers the whole exchange, not only each silence in it.
-    QPointer<QNetworkReply> reply = m_network->get(QNetworkRequest(metricsURL()));
-    const int fired = co_await firstSignal(reply.data(), kMetricsLimit, &QNetworkReply::finished);
+    const std::optional<QByteArray> body = co_await getLoopback(this, metricsURL(), kMetricsLimit);
     if (!self)
         co_return;
-    QByteArray body;
-    if (reply) {
-        if (fired == 0 && reply->error() == QNetworkReply::NoError)
-            body = reply->readAll();
-        else
-            reply->abort();
-        reply->deleteLater();
-    }
-    const auto [txBytes, rxBytes] = trafficCounters(body);
+    const auto [txBytes, rxBytes] = trafficCounters(body.value_or(QByteArray()));
     result.success(EncodableMap{{"txBytes", txBytes}, {"rxBytes", rxBytes}});
 }

@@ -19,8 +19,6 @@
 #include "tunnel_preferences.h"
 #include "vpn_status.h"
 
-class QNetworkAccessManager;
-
 namespace corelink {
 class TunnelManager;
 }
@@ -80,8 +78,6 @@ private:
     Setup m_setup;
     toolkit::MethodChannel m_methods;
     toolkit::EventChannel m_status;
-    // A child, so that pending requests end after the plug-in is marked gone.
-    QNetworkAccessManager* m_network;
 
     std::shared_ptr<corelink::TunnelManager> m_manager;
     std::optional<toolkit::EventSink> m_statusSink;
