@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Layouts
 import Norv
 
@@ -15,6 +16,8 @@ Item {
         id: ticker
         objectName: "ticker"
         appState: root.AppStateScope.appState
+        onScreen: root.visible && root.Window.visibility !== Window.Minimized
+                  && root.Window.visibility !== Window.Hidden
     }
     HomeSummary {
         id: homeSummary

@@ -9,6 +9,7 @@
 #include "l10n/l10n.h"
 #include "services/vpn_service.h"
 #include "theme/notice_center.h"
+#include "utils/second_timer.h"
 #include "utils/logger.h"
 
 using namespace Qt::StringLiterals;
@@ -45,7 +46,7 @@ ConnectionTicker::ConnectionTicker(QObject* parent) : ConnectionTicker(Options{}
 
 ConnectionTicker::ConnectionTicker(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
 {
-    m_timer.setInterval(m_options.tick);
+    setRepeat(m_timer, m_options.tick);
     connect(&m_timer, &QTimer::timeout, this, &ConnectionTicker::updateElapsed);
 }
 
@@ -118,7 +119,25 @@ void ConnectionTicker::startTimer()
         return;
     m_connectedSince = service()->connectedAt().value_or(now());
     updateElapsed();
-    m_timer.start();
+    if (m_onScreen)
+        m_timer.start();
+}
+
+void ConnectionTicker::setOnScreen(bool onScreen)
+{
+    if (onScreen == m_onScreen)
+        return;
+    m_onScreen = onScreen;
+    Q_EMIT onScreenChanged();
+    if (!onScreen) {
+        m_timer.stop();
+        return;
+    }
+    if (m_connectedSince) {
+        // Also shows the speeds that came meanwhile.
+        updateElapsed();
+        m_timer.start();
+    }
 }
 
 void ConnectionTicker::updateElapsed()
@@ -136,7 +155,9 @@ void ConnectionTicker::onTraffic(qint64 up, qint64 down)
 {
     m_downMbps = megabits(down);
     m_upMbps = megabits(up);
-    Q_EMIT changed();
+    // Nobody looks: a change would only have the window drawn for nothing.
+    if (m_onScreen)
+        Q_EMIT changed();
 }
 
 void ConnectionTicker::snack(const QString& text)

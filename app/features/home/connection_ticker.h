@@ -37,6 +37,10 @@ class ConnectionTicker : public QObject {
     Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY changed)
     Q_PROPERTY(double downMbps READ downMbps NOTIFY changed)
     Q_PROPERTY(double upMbps READ upMbps NOTIFY changed)
+    // Whether anyone sees the values (the screen shown in a window that is
+    // not minimised). Off screen the count of seconds rests and samples are
+    // kept quietly; back on screen everything catches up at once.
+    Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
 
 public:
     // Opens the add-server sheet over `context`; completes when it closes.
@@ -66,6 +70,8 @@ public:
     double upMbps() const { return m_upMbps; }
     const std::optional<QDateTime>& connectedSince() const { return m_connectedSince; }
     bool ticking() const { return m_timer.isActive(); }
+    bool onScreen() const { return m_onScreen; }
+    void setOnScreen(bool onScreen);
 
     // Connects, disconnects, opens the add-server sheet, or runs
     // `onOpenServers` when there is no usable server; does nothing while
@@ -80,6 +86,7 @@ public:
 
 Q_SIGNALS:
     void appStateChanged();
+    void onScreenChanged();
     // After any shown value changed.
     void changed();
 
@@ -103,6 +110,7 @@ private:
     int m_elapsedSeconds = 0;
     double m_downMbps = 0;
     double m_upMbps = 0;
+    bool m_onScreen = true;
 };
 
 } // namespace norv

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Window
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Norv
@@ -32,6 +33,8 @@ Flickable {
         id: ticker
         objectName: "ticker"
         appState: root.appState
+        onScreen: root.visible && root.Window.visibility !== Window.Minimized
+                  && root.Window.visibility !== Window.Hidden
     }
 
     GridLayout {

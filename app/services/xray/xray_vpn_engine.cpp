@@ -14,6 +14,7 @@
 #include "services/xray/xray_probes.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
+#include "utils/second_timer.h"
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -240,7 +241,7 @@ void XrayVpnEngine::startTraffic()
     stopTraffic();
     m_lastStats.reset();
     m_trafficTimer = new QTimer(this);
-    m_trafficTimer->setInterval(m_options.sampleInterval);
+    setRepeat(*m_trafficTimer, m_options.sampleInterval);
     connect(m_trafficTimer, &QTimer::timeout, this, [this] { toolkit::detach(sampleTraffic()); });
     m_trafficTimer->start();
 }

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,42 @@ TEST_F(ConnectionTickerTest, CountsTimeAndSpeedsWhileConnectedAndZeroesOnLeaving
     // Samples after leaving are not shown.
     Q_EMIT vpn.traffic(VpnTraffic{131072, 131072});
     EXPECT_EQ(ticker->downMbps(), 0);
+}
+
+TEST_F(ConnectionTickerTest, OffScreenRestsAndCatchesUpOnReturn)
+{
+    makeState({server(u"p1"_s, kKey)}, u"p1"_s);
+    int changes = 0;
+    QObject::connect(ticker.get(), &ConnectionTicker::changed, [&] { ++changes; });
+
+    // Connected while nobody looks: the time is known, but nothing ticks.
+    ticker->setOnScreen(false);
+    connectAndReport();
+    EXPECT_EQ(ticker->elapsedSeconds(), 0);
+    EXPECT_FALSE(ticker->ticking());
+
+    changes = 0;
+    clock = clock.addSecs(90);
+    Q_EMIT vpn.traffic(VpnTraffic{131072, 131072 * 4});
+    QTest::qWait(30);
+    EXPECT_EQ(changes, 0) << "no redraw for a hidden window";
+    EXPECT_EQ(ticker->elapsedSeconds(), 0);
+
+    // Back on screen: the time and the last speeds at once, then ticking again.
+    ticker->setOnScreen(true);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(ticker->elapsedSeconds(), 90);
+    EXPECT_DOUBLE_EQ(ticker->downMbps(), 4.0);
+    EXPECT_TRUE(ticker->ticking());
+    clock = clock.addSecs(1);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ticker->elapsedSeconds() == 91; }));
+
+    // Hidden again and disconnected meanwhile: back on screen shows nothing running.
+    ticker->setOnScreen(false);
+    Q_EMIT vpn.status(VpnConnectionStatus::stopped);
+    ticker->setOnScreen(true);
+    EXPECT_FALSE(ticker->ticking());
+    EXPECT_EQ(ticker->elapsedSeconds(), 0);
 }
 
 TEST_F(ConnectionTickerTest, WithoutAStartTimeCountsFromNow)
