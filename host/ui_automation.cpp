@@ -354,6 +354,10 @@ QJsonObject UiAutomation::handle(const QJsonObject& request)
         main->showMinimized();
         return {{u"ok"_s, true}};
     }
+    if (command == u"restore") {
+        main->showNormal();
+        return {{u"ok"_s, true}};
+    }
     if (command == u"close") {
         // After the reply has left: closing the last window ends the process.
         QTimer::singleShot(0, main, [main]() { main->close(); });

@@ -21,7 +21,7 @@ namespace norv {
 //   {"do":"press"|"move"|"release", ...}   the parts of a click or a drag
 //   {"do":"type","text":T}  {"do":"key","key":"Return"|"Backspace"|...}
 //   {"do":"texts"}                          every text shown in the window
-//   {"do":"resize","width":W,"height":H}  {"do":"minimize"}  {"do":"close"}
+//   {"do":"resize","width":W,"height":H}  {"do":"minimize"}  {"do":"restore"}  {"do":"close"}
 // Input goes through the window system queue, as a user's would.
 class UiAutomation : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -230,6 +231,16 @@ TEST_F(Journey, QuitWhileConnectedAndComingBackAdoptsTheTunnelWithItsTrueTime)
     QElapsedTimer sinceConnected;
     sinceConnected.start();
     app->waitFor(u"two seconds connected"_s, [&] { return elapsedSeconds() >= 2; });
+
+    // Minimised the count rests; restored, it shows the true time at once.
+    const int minimisedAt = elapsedSeconds();
+    app->request({{u"do"_s, u"minimize"_s}});
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_LE(elapsedSeconds(), minimisedAt + 1) << "a minimised window is not kept up to date";
+    app->request({{u"do"_s, u"restore"_s}});
+    app->waitFor(
+        u"the true time after restoring"_s,
+        [&] { return elapsedSeconds() + 1 >= sinceConnected.elapsed() / 1000; }, 1500ms);
 
     app->closeWindow();
     EXPECT_EQ(runningExtensionPid(), extension) << "the tunnel outlives the app";
