@@ -95,19 +95,20 @@ bool portAnswers(int port)
 }
 
 // Stands in for the core's metrics listener: answers one fixed response to
-// every request, or never answers.
+// every request, or never answers; closes the connection after it unless told.
 class CannedMetrics : public QObject {
 public:
-    explicit CannedMetrics(std::optional<QByteArray> response)
+    explicit CannedMetrics(std::optional<QByteArray> response, bool closes = true)
     {
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 10813)) << m_server.errorString().toStdString();
-        connect(&m_server, &QTcpServer::newConnection, this, [this, response] {
+        connect(&m_server, &QTcpServer::newConnection, this, [this, response, closes] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 ++m_connections;
-                connect(socket, &QTcpSocket::readyRead, socket, [socket, response] {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, response, closes] {
                     if (socket->readAll().contains("\r\n\r\n") && response) {
                         socket->write(*response);
-                        socket->disconnectFromHost();
+                        if (closes)
+                            socket->disconnectFromHost();
                     }
                 });
             }
@@ -565,6 +566,7 @@ TEST_F(CorelinkPluginTest, StatsReadTheCoreCountersAndAnswerZerosOnAnyFailure)
         QByteArray response;
         std::int64_t tx;
         std::int64_t rx;
+        bool closes = true;
     } cases[] = {
         {"both counters", CannedMetrics::ok(R"({"stats":{"inbound":{"tun-in":{"uplink":12,"downlink":34}}}})"), 12, 34},
         {"fractions are cut", CannedMetrics::ok(R"({"stats":{"inbound":{"tun-in":{"uplink":12.9,"downlink":1}}}})"), 12,
@@ -576,11 +578,20 @@ TEST_F(CorelinkPluginTest, StatsReadTheCoreCountersAndAnswerZerosOnAnyFailure)
         {"a level that is a list", CannedMetrics::ok(R"({"stats":{"inbound":[1,2]}})"), 0, 0},
         {"not JSON", CannedMetrics::ok("<html>"), 0, 0},
         {"an error status", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 0, 0},
+        // The core's listener states no length for a long document: it ends with the connection.
+        {"no stated length", "HTTP/1.0 200 OK\r\n\r\n" R"({"stats":{"inbound":{"tun-in":{"uplink":3,"downlink":4}}}})", 3,
+         4},
+        {"the connection left open after a stated length",
+         CannedMetrics::ok(R"({"stats":{"inbound":{"tun-in":{"uplink":8,"downlink":9}}}})"), 8, 9, false},
+        {"cut short of its stated length", "HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n{\"stats\":", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CannedMetrics metrics(c.response);
+        CannedMetrics metrics(c.response, c.closes);
+        QElapsedTimer timer;
+        timer.start();
         EXPECT_EQ(call("stats"), EncodableValue(EncodableMap{{"txBytes", c.tx}, {"rxBytes", c.rx}}));
+        EXPECT_LT(timer.elapsed(), 900) << "answered without waiting for the limit";
     }
 
     // The real thing while connected: growing counters.
