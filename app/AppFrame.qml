@@ -5,7 +5,8 @@ import Norv
 
 // Hands the root's controllers down to every screen, holds the navigator
 // with the two named routes ("/" the shells, "/logs" the logs screen) and
-// shows notices and the update sheet.
+// shows notices and the update sheet. Screens not on the first frame are
+// named by address, so that their types load only when they are wanted.
 AppStateScope {
     id: frame
 
@@ -30,15 +31,10 @@ AppStateScope {
 
                 function openRoute(name: string) {
                     if (name === "/logs")
-                        push(logsRoute);
+                        push(Qt.resolvedUrl("features/logs/LogsScreen.qml"));
                     else if (name === "/")
                         pop(null);
                 }
-            }
-
-            Component {
-                id: logsRoute
-                LogsScreen {}
             }
 
             NoticeHost {

@@ -12,23 +12,17 @@ Item {
     // What the shell covers at the bottom; notices float above it.
     readonly property real safeAreaBottom: !desktop && shell ? shell.safeAreaBottom : 0
 
+    // By address: only the shell shown has its types loaded.
     Loader {
         id: loader
         anchors.fill: parent
-        sourceComponent: root.desktop ? desktopShell : mobileShell
+        source: Qt.resolvedUrl(root.desktop ? "DesktopShell.qml" : "MobileShell.qml")
     }
 
-    Component {
-        id: mobileShell
-        MobileShell {
-            appState: root.appState
-        }
-    }
-
-    Component {
-        id: desktopShell
-        DesktopShell {
-            appState: root.appState
-        }
+    Binding {
+        target: loader.item
+        property: "appState"
+        value: root.appState
+        when: loader.status === Loader.Ready
     }
 }

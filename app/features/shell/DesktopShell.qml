@@ -151,12 +151,8 @@ Item {
             objectName: "routingSection"
         }
 
-        T.StackView {
+        SettingsStack {
             id: settingsStack
-            objectName: "settingsStack"
-            clip: true
-
-            initialItem: SettingsScreen {}
         }
     }
 

@@ -54,30 +54,24 @@ Item {
             onOpenServers: root.selectTab(1)
         }
 
-        Loader {
+        // By address, so that their types too load after the first frame.
+        TabLoader {
             active: root.otherTabsWanted
             // A tab chosen while it is still being built is finished at once.
             asynchronous: root.currentTab !== 1
-            sourceComponent: ServersScreen {
-                objectName: "serversTab"
-                safeAreaBottom: root.safeAreaBottom
-                onServerChosen: () => root.selectTab(0)
-            }
+            safeAreaBottom: root.safeAreaBottom
+            Component.onCompleted: setSource(Qt.resolvedUrl("../servers/ServersScreen.qml"), {
+                "objectName": "serversTab",
+                "onServerChosen": () => root.selectTab(0)
+            })
         }
 
-        Loader {
+        TabLoader {
             id: settingsLoader
             active: root.otherTabsWanted
             asynchronous: root.currentTab !== 2
-            sourceComponent: T.StackView {
-                objectName: "settingsStack"
-                clip: true
-
-                initialItem: SettingsScreen {
-                    showAccount: true
-                    safeAreaBottom: root.safeAreaBottom
-                }
-            }
+            safeAreaBottom: root.safeAreaBottom
+            Component.onCompleted: setSource(Qt.resolvedUrl("../settings/SettingsStack.qml"), {"showAccount": true})
         }
     }
 
