@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -22,6 +21,7 @@ T.AbstractButton {
     property bool loading: false
     property string tooltip: ""
     property bool glow: false
+    property AppToolTip tip: null
 
     readonly property bool iconOnly: text.length === 0
     readonly property bool hasIcon: iconData.paths.length > 0
@@ -135,11 +135,14 @@ T.AbstractButton {
                     size: root.iconSize
                     color: root.contentColor
                 }
-                AppSpinner {
+                // Built only while loading: most buttons never are.
+                Loader {
                     anchors.centerIn: parent
-                    visible: root.loading
-                    size: 18
-                    color: root.contentColor
+                    active: root.loading
+                    sourceComponent: AppSpinner {
+                        size: 18
+                        color: root.contentColor
+                    }
                 }
             }
 
@@ -168,8 +171,14 @@ T.AbstractButton {
         ringWidth: 3
     }
 
-    AppToolTip {
-        text: root.tooltip
-        visible: root.tooltip.length > 0 && root.hovered
+    // The tooltip is made on the first hover, as most buttons are never hovered.
+    onHoveredChanged: if (hovered && tooltip.length > 0 && !tip) tip = tipFactory.createObject(root)
+
+    Component {
+        id: tipFactory
+        AppToolTip {
+            text: root.tooltip
+            visible: root.tooltip.length > 0 && root.hovered
+        }
     }
 }
