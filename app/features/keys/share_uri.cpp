@@ -1,5 +1,7 @@
 #include "share_uri.h"
 
+#include <algorithm>
+
 #include <QHostAddress>
 
 #include "base64_text.h"
@@ -234,8 +236,15 @@ QString percentDecode(QStringView text, bool plusIsBlank)
     return QString::fromUtf8(bytes);
 }
 
+bool decodesToItself(QStringView text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c == u'%' || c.isSurrogate(); });
+}
+
 std::optional<QString> percentDecodeStrict(QStringView text)
 {
+    if (!text.isEmpty() && decodesToItself(text))
+        return text.toString();
     QByteArray bytes;
     bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -53,5 +53,8 @@ struct ShareUri {
 QString percentDecode(QStringView text, bool plusIsBlank = false);
 // Percent-decoding that refuses stray "%" signs and malformed UTF-8.
 std::optional<QString> percentDecodeStrict(QStringView text);
+// True when strict percent-decoding gives the text back as it is: no "%" and
+// no surrogate (a lone one would come back as a replacement character).
+bool decodesToItself(QStringView text);
 
 } // namespace norv

@@ -90,4 +90,27 @@ private:
     std::vector<std::pair<const char*, QString>> m_recentTexts; // per member: the last text read
 };
 
+// Reads `text` as one JSON object, handing each member in turn to
+// `member(key, reader)`, which reads its value and returns false to give up.
+// False for anything but one whole object, or when `member` gives up.
+template <typename Member>
+bool readObjectMembers(QStringView text, Member member)
+{
+    try {
+        JsonReader reader(text);
+        if (reader.peek() != JsonReader::Kind::object)
+            return false;
+        reader.beginObject();
+        QStringView key;
+        while (reader.nextMember(key)) {
+            if (!member(key, reader))
+                return false;
+        }
+        reader.expectEnd();
+    } catch (const JsonReadError&) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace norv

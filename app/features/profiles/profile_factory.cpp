@@ -30,37 +30,30 @@ struct VmessFields {
             {u"type", &VmessFields::type}, {u"tls", &VmessFields::tls}, {u"sni", &VmessFields::sni},
             {u"ps", &VmessFields::ps},
         };
-        try {
-            JsonReader reader(json);
-            if (reader.peek() != JsonReader::Kind::object)
-                return std::nullopt;
-            reader.beginObject();
-            QStringView key;
-            while (reader.nextMember(key)) {
-                const auto member = std::find_if(std::begin(members), std::end(members),
-                                                 [&](const auto& m) { return m.first == key; });
-                if (member == std::end(members)) {
-                    reader.skipValue();
-                    continue;
-                }
-                std::optional<QString>& field = fields.*(member->second);
-                switch (reader.peek()) {
-                case JsonReader::Kind::null:
-                    reader.readNull();
-                    field.reset();
-                    break;
-                case JsonReader::Kind::string:
-                    field = reader.readString();
-                    break;
-                default:
-                    field = reader.readRaw().toString();
-                    break;
-                }
+        const bool read = readObjectMembers(json, [&](QStringView key, JsonReader& reader) {
+            const auto member = std::find_if(std::begin(members), std::end(members),
+                                             [&](const auto& m) { return m.first == key; });
+            if (member == std::end(members)) {
+                reader.skipValue();
+                return true;
             }
-            reader.expectEnd();
-        } catch (const JsonReadError&) {
+            std::optional<QString>& field = fields.*(member->second);
+            switch (reader.peek()) {
+            case JsonReader::Kind::null:
+                reader.readNull();
+                field.reset();
+                break;
+            case JsonReader::Kind::string:
+                field = reader.readString();
+                break;
+            default:
+                field = reader.readRaw().toString();
+                break;
+            }
+            return true;
+        });
+        if (!read)
             return std::nullopt;
-        }
         return fields;
     }
 };

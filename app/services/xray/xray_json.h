@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <nlohmann/json.hpp>
 
@@ -17,9 +18,18 @@ namespace norv::xrayjson {
 
 using Json = nlohmann::ordered_json;
 
-inline std::string utf8(const QString& text)
+// Nearly every text here is ASCII: narrowed straight into the string,
+// without the QByteArray that toStdString() goes through.
+inline std::string utf8(QStringView text)
 {
-    return text.toStdString();
+    std::string result(size_t(text.size()), '\0');
+    char* out = result.data();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return text.toUtf8().toStdString();
+        *out++ = char(c.unicode());
+    }
+    return result;
 }
 
 // An empty object with room for `members` members.

@@ -1,6 +1,9 @@
 #include "xray_outbound.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <QHash>
@@ -14,6 +17,7 @@
 #include "features/keys/decimal_text.h"
 #include "features/keys/share_uri.h"
 #include "features/keys/white_space.h"
+#include "features/profiles/json_reader.h"
 #include "features/subscriptions/subscription_headers.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
@@ -59,6 +63,8 @@ ShareUri parseUri(const QString& link)
 
 QString decodeStrict(const QString& text)
 {
+    if (decodesToItself(text))
+        return text;
     auto decoded = percentDecodeStrict(text);
     if (!decoded)
         throw Exception(u"в ссылке неверная %-последовательность"_s);
@@ -68,7 +74,7 @@ QString decodeStrict(const QString& text)
 Params queryParams(const ShareUri& uri)
 {
     // A broken escape anywhere in the query is as fatal as one in the user part.
-    if (uri.query)
+    if (uri.query && !decodesToItself(*uri.query))
         decodeStrict(*uri.query);
     return Params(uri.queryItems());
 }
@@ -113,6 +119,73 @@ std::optional<QString> memberText(const Json& object, const char* key)
     return QString::fromStdString(found->is_string() ? found->get<std::string>() : found->dump());
 }
 
+// The members of a VMess link's JSON that the outbound reads, as memberText()
+// gives them.
+class VmessMembers {
+public:
+    static constexpr std::array<const char*, 12> kNames{"add", "port", "id",   "net", "tls",         "sni",
+                                                        "host", "path", "fp", "alpn", "serviceName", "scy"};
+
+    // None unless the text is one JSON object the core's writer accepts.
+    static std::optional<VmessMembers> read(const QString& json)
+    {
+        if (auto members = readFlat(json))
+            return members;
+        const auto object = jsonObject(json);
+        if (!object)
+            return std::nullopt;
+        VmessMembers members;
+        for (size_t i = 0; i < kNames.size(); ++i)
+            members.m_values[i] = memberText(*object, kNames[i]);
+        return members;
+    }
+
+    const std::optional<QString>& text(const char* name) const
+    {
+        return m_values[size_t(std::find(kNames.begin(), kNames.end(), std::string_view(name)) - kNames.begin())];
+    }
+
+private:
+    // Links carry a flat object of texts and small numbers: read in one pass
+    // without building a document. Anything else (nesting, fractions, a
+    // byte-order mark) is left to the full parser, which also bounds nesting.
+    static std::optional<VmessMembers> readFlat(QStringView json)
+    {
+        VmessMembers members;
+        const bool read = readObjectMembers(json, [&members](QStringView key, JsonReader& reader) {
+            const auto name = std::find_if(kNames.begin(), kNames.end(),
+                                           [&key](const char* n) { return key == QLatin1StringView(n); });
+            std::optional<QString> unused;
+            std::optional<QString>& value = name == kNames.end() ? unused : members.m_values[size_t(name - kNames.begin())];
+            switch (reader.peek()) {
+            case JsonReader::Kind::null:
+                reader.readNull();
+                value.reset();
+                return true;
+            case JsonReader::Kind::string:
+                value = reader.readString();
+                return true;
+            case JsonReader::Kind::boolean:
+                value = reader.readBool() ? u"true"_s : u"false"_s;
+                return true;
+            case JsonReader::Kind::number: {
+                // Written back the same only as a plain integer ("-0" becomes "0").
+                const QStringView number = reader.readRaw();
+                const QStringView digits = number.startsWith(u'-') ? number.sliced(1) : number;
+                value = number.toString();
+                return digits.size() <= 18 && number != u"-0" && !digits.contains(u'.') && !digits.contains(u'e')
+                    && !digits.contains(u'E');
+            }
+            default:
+                return false;
+            }
+        });
+        return read ? std::optional(std::move(members)) : std::nullopt;
+    }
+
+    std::array<std::optional<QString>, kNames.size()> m_values;
+};
+
 QString withoutBrackets(const QString& host)
 {
     if (host.size() >= 2 && host.startsWith(u'[') && host.endsWith(u']'))
@@ -125,25 +198,25 @@ std::optional<Json> vmess(const QString& link, const QString& tag)
     const auto decoded = decodeBase64Flexible(QStringView(link).sliced(8));
     if (!decoded)
         return std::nullopt;
-    const auto vmessObject = jsonObject(*decoded);
-    if (!vmessObject)
+    const auto members = VmessMembers::read(*decoded);
+    if (!members)
         return std::nullopt;
     // Host names are kept lower-cased and IPv6 literals bare, as for every link.
-    const QString address = withoutBrackets(memberText(*vmessObject, "add").value_or(QString())).toLower();
-    const qint64 port = parseDecimalInteger(memberText(*vmessObject, "port").value_or(QString())).value_or(0);
+    const QString address = withoutBrackets(members->text("add").value_or(QString())).toLower();
+    const qint64 port = parseDecimalInteger(members->text("port").value_or(QString())).value_or(0);
     if (address.isEmpty() || port <= 0)
         return std::nullopt;
 
     Params params;
-    const QString net = memberText(*vmessObject, "net").value_or(QString());
+    const QString net = members->text("net").value_or(QString());
     params.insert(u"type"_s, net.isEmpty() ? u"tcp"_s : net);
-    params.insert(u"security"_s, memberText(*vmessObject, "tls") == u"tls"_s ? u"tls"_s : u"none"_s);
+    params.insert(u"security"_s, members->text("tls") == u"tls"_s ? u"tls"_s : u"none"_s);
     for (const char* key : {"sni", "host", "path", "fp", "alpn", "serviceName"}) {
-        if (const QString value = memberText(*vmessObject, key).value_or(QString()); !value.isEmpty())
+        if (const QString value = members->text(key).value_or(QString()); !value.isEmpty())
             params.insert(QString::fromLatin1(key), value);
     }
-    const QString scy = memberText(*vmessObject, "scy").value_or(QString());
-    Json user = object("id", utf8(memberText(*vmessObject, "id").value_or(QString())), "security",
+    const QString scy = members->text("scy").value_or(QString());
+    Json user = object("id", utf8(members->text("id").value_or(QString())), "security",
                        scy.isEmpty() ? "auto" : utf8(scy));
     Json result = outbound(tag, "vmess", vnext(address, port, std::move(user)));
     add(result, "streamSettings", XrayOutbound::streamSettings(params, address));
@@ -408,7 +481,9 @@ void XrayOutbound::Params::insert(QString name, QString value)
 
 std::optional<Json> XrayOutbound::fromLink(const QString& rawLink, const QString& tag)
 {
-    const QString link = trimWhiteSpace(rawLink);
+    // Links nearly always come trimmed already: no copy then.
+    const QStringView trimmed = trimmedView(rawLink);
+    const QString link = trimmed.size() == rawLink.size() ? rawLink : trimmed.toString();
     const auto starts = [&link](const QString& prefix) { return link.startsWith(prefix, Qt::CaseInsensitive); };
     if (starts(u"vless://"_s))
         return vless(link, tag);
