@@ -1,8 +1,10 @@
 #include "base64_text.h"
 
 #include <array>
+#include <cstring>
 
 #include <QByteArray>
+#include <QVarLengthArray>
 #include <QStringDecoder>
 
 namespace norv {
@@ -44,12 +46,16 @@ std::optional<QString> decodeBase64Padded(QStringView view)
     if (size == 0)
         return std::nullopt;
     const qsizetype padded = (size + 3) / 4 * 4;
-    QByteArray bytes(padded / 4 * 3, Qt::Uninitialized);
+    // Links' own blocks are short: their bytes stay on the stack.
+    QVarLengthArray<char, 1024> bytes(padded / 4 * 3);
     char* out = bytes.data();
     qsizetype i = 0;
-    // Whole groups of four letters: three bytes each.
+    // Whole groups of four letters: three bytes each. The four units are
+    // checked for ASCII in one go.
     for (; i + 4 <= size; i += 4) {
-        if ((text[i] | text[i + 1] | text[i + 2] | text[i + 3]) >= 128)
+        quint64 units;
+        std::memcpy(&units, text + i, sizeof units);
+        if (units & 0xFF80FF80FF80FF80ull)
             break;
         const quint32 a = kSextets[text[i]], b = kSextets[text[i + 1]], c = kSextets[text[i + 2]],
                       d = kSextets[text[i + 3]];

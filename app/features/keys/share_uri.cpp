@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QHostAddress>
+#include <QVarLengthArray>
 
 #include "base64_text.h"
 #include "decimal_text.h"
@@ -106,7 +107,10 @@ bool parseAuthority(QStringView authority, ShareUriParts& uri)
     return true;
 }
 
-void appendUtf8(QByteArray& bytes, QStringView text)
+// Short texts decode on the stack, without a heap block for the bytes.
+using Utf8Bytes = QVarLengthArray<char, 512>;
+
+void appendUtf8(Utf8Bytes& bytes, QStringView text)
 {
     // Runs between escapes are nearly always ASCII: copied without a temporary.
     const qsizetype start = bytes.size();
@@ -114,8 +118,9 @@ void appendUtf8(QByteArray& bytes, QStringView text)
     char* out = bytes.data() + start;
     for (QChar c : text) {
         if (c.unicode() >= 0x80) {
-            bytes.truncate(start);
-            bytes.append(text.toUtf8());
+            bytes.resize(start);
+            const QByteArray utf8 = text.toUtf8();
+            bytes.append(utf8.constData(), utf8.size());
             return;
         }
         *out++ = char(c.unicode());
@@ -215,7 +220,7 @@ QString percentDecode(QStringView text, bool plusIsBlank)
 {
     if (!text.contains(u'%') && !(plusIsBlank && text.contains(u'+')))
         return text.toString();
-    QByteArray bytes;
+    Utf8Bytes bytes;
     bytes.reserve(text.size());
     qsizetype plain = 0; // start of the run of text not yet copied
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -233,7 +238,7 @@ QString percentDecode(QStringView text, bool plusIsBlank)
         }
     }
     appendUtf8(bytes, text.sliced(plain));
-    return QString::fromUtf8(bytes);
+    return QString::fromUtf8(bytes.constData(), bytes.size());
 }
 
 bool decodesToItself(QStringView text)
@@ -245,7 +250,7 @@ std::optional<QString> percentDecodeStrict(QStringView text)
 {
     if (!text.isEmpty() && decodesToItself(text))
         return text.toString();
-    QByteArray bytes;
+    Utf8Bytes bytes;
     bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] != u'%') {
@@ -264,7 +269,7 @@ std::optional<QString> percentDecodeStrict(QStringView text)
         bytes.append(char(high * 16 + low));
         i += 2;
     }
-    return decodeUtf8Strict(bytes);
+    return decodeUtf8Strict(QByteArrayView(bytes.constData(), bytes.size()));
 }
 
 } // namespace norv

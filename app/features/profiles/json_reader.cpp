@@ -145,6 +145,16 @@ QString JsonReader::readText(const char* member)
     return recent->second;
 }
 
+QStringView JsonReader::readStringView(QString& storage)
+{
+    skipSpace();
+    QStringView plain;
+    if (m_pos < m_text.size() && m_text[m_pos] == u'"' && readPlainString(plain))
+        return plain;
+    storage = readString();
+    return storage;
+}
+
 QString JsonReader::readString()
 {
     expect(u'"');

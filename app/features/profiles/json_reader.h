@@ -32,6 +32,9 @@ public:
     void readNull();
     bool readBool();
     QString readString();
+    // The next string viewed in the text when it has no escapes; otherwise
+    // decoded into `storage` and viewed there.
+    QStringView readStringView(QString& storage);
     // A string read for `member`. Stored lists repeat texts (a subscription's
     // address in every profile): equal texts of one member share one copy.
     QString readText(const char* member);

@@ -44,7 +44,9 @@ const ProtocolNames& namesOf(ProfileProtocol protocol)
 
 QString profileProtocolName(ProfileProtocol protocol)
 {
-    return namesOf(protocol).name.toString();
+    // The names are literals: viewed where they stand, nothing allocated.
+    const QStringView name = namesOf(protocol).name;
+    return QString::fromRawData(reinterpret_cast<const QChar*>(name.utf16()), name.size());
 }
 
 QString profileProtocolLabel(ProfileProtocol protocol)

@@ -16,15 +16,17 @@ namespace norv {
 namespace {
 
 // The members of a vmess link's JSON, each as text the way loosely typed
-// generators write them: a number's or a flag's text as it stands.
+// generators write them: a number's or a flag's text as it stands. The
+// fields view the JSON text, or `escaped` for strings that had escapes.
 struct VmessFields {
-    std::optional<QString> add, host, port, id, path, net, type, tls, sni, ps;
+    std::optional<QStringView> add, host, port, id, path, net, type, tls, sni, ps;
+    QVarLengthArray<QString, 2> escaped;
 
     // None unless the text is one JSON object.
     static std::optional<VmessFields> read(QStringView json)
     {
         VmessFields fields;
-        const std::pair<QStringView, std::optional<QString> VmessFields::*> members[] = {
+        const std::pair<QStringView, std::optional<QStringView> VmessFields::*> members[] = {
             {u"add", &VmessFields::add}, {u"host", &VmessFields::host}, {u"port", &VmessFields::port},
             {u"id", &VmessFields::id},   {u"path", &VmessFields::path}, {u"net", &VmessFields::net},
             {u"type", &VmessFields::type}, {u"tls", &VmessFields::tls}, {u"sni", &VmessFields::sni},
@@ -37,17 +39,21 @@ struct VmessFields {
                 reader.skipValue();
                 return true;
             }
-            std::optional<QString>& field = fields.*(member->second);
+            std::optional<QStringView>& field = fields.*(member->second);
             switch (reader.peek()) {
             case JsonReader::Kind::null:
                 reader.readNull();
                 field.reset();
                 break;
-            case JsonReader::Kind::string:
-                field = reader.readString();
+            case JsonReader::Kind::string: {
+                QString storage;
+                field = reader.readStringView(storage);
+                if (!storage.isNull())
+                    fields.escaped.append(std::move(storage));
                 break;
+            }
             default:
-                field = reader.readRaw().toString();
+                field = reader.readRaw();
                 break;
             }
             return true;
@@ -58,7 +64,7 @@ struct VmessFields {
     }
 };
 
-QString stripBrackets(const QString& host)
+QStringView stripBrackets(QStringView host)
 {
     if (host.size() >= 2 && host.startsWith(u'[') && host.endsWith(u']'))
         return host.sliced(1, host.size() - 2);
@@ -75,11 +81,15 @@ constexpr std::array<bool, 128> kIdCharacters = [] {
     return keep;
 }();
 
-void sanitiseId(QString& id)
+void sanitiseId(char16_t* c, char16_t* const end)
 {
-    char16_t* c = reinterpret_cast<char16_t*>(id.data());
-    for (char16_t* const end = c + id.size(); c != end; ++c)
+    for (; c != end; ++c)
         *c = *c < 128 && kIdCharacters[*c] ? *c : u'-';
+}
+
+char16_t* copyText(QStringView text, char16_t* out)
+{
+    return std::copy(text.utf16(), text.utf16() + text.size(), out);
 }
 
 // Host names are nearly always lower-case ASCII already: no case mapping then.
@@ -89,15 +99,6 @@ QString lowerCased(QStringView text)
         return (c.unicode() >= u'A' && c.unicode() <= u'Z') || c.unicode() >= 0x80;
     });
     return plain ? text.toString() : text.toString().toLower();
-}
-
-// A parameter that needs no decoding is the text itself.
-bool needsFormDecoding(QStringView text)
-{
-    for (QChar c : text)
-        if (c == u'%' || c == u'+')
-            return true;
-    return false;
 }
 
 } // namespace
@@ -113,29 +114,34 @@ void QueryParameters::add(QStringView name, QStringView value)
     m_items.append({name, value, m_items.size()});
 }
 
-QStringView QueryParameters::decoded(QStringView text)
-{
-    return needsFormDecoding(text) ? keep(percentDecode(text, true)) : text;
-}
-
 void QueryParameters::addQuery(QStringView query)
 {
-    // One pass: "&" ends a pair, its first "=" splits it.
+    // One pass: "&" ends a pair, its first "=" splits it, and "%" or "+"
+    // marks the part it falls in as one to decode.
     qsizetype start = 0;
     qsizetype equals = -1;
+    bool nameEncoded = false;
+    bool valueEncoded = false;
+    const auto part = [this](QStringView text, bool encoded) {
+        return encoded ? keep(percentDecode(text, true)) : text;
+    };
     for (qsizetype i = 0; i <= query.size(); ++i) {
         const char16_t c = i < query.size() ? query[i].unicode() : u'&';
-        if (c == u'=' && equals < 0) {
+        if (c == u'%' || c == u'+') {
+            (equals < 0 ? nameEncoded : valueEncoded) = true;
+        } else if (c == u'=' && equals < 0) {
             equals = i;
         } else if (c == u'&') {
             if (i > start) {
                 if (equals < 0)
-                    add(decoded(query.sliced(start, i - start)), QStringView());
+                    add(part(query.sliced(start, i - start), nameEncoded), QStringView());
                 else
-                    add(decoded(query.sliced(start, equals - start)), decoded(query.sliced(equals + 1, i - equals - 1)));
+                    add(part(query.sliced(start, equals - start), nameEncoded),
+                        part(query.sliced(equals + 1, i - equals - 1), valueEncoded));
             }
             start = i + 1;
             equals = -1;
+            nameEncoded = valueEncoded = false;
         }
     }
 }
@@ -148,7 +154,7 @@ qsizetype QueryParameters::signatureSize() const
     return size;
 }
 
-void QueryParameters::appendSignature(QString& text)
+char16_t* QueryParameters::writeSignature(char16_t* out)
 {
     // Ties keep their given order, without the buffer a stable sort takes.
     std::sort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) {
@@ -157,11 +163,6 @@ void QueryParameters::appendSignature(QString& text)
         const int order = first.compare(second);
         return order < 0 || (order == 0 && a.position < b.position);
     });
-    const qsizetype start = text.size();
-    text.resize(start + signatureSize());
-    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
-    char16_t* out = begin + start;
-    const auto put = [&out](QStringView piece) { out = std::copy(piece.utf16(), piece.utf16() + piece.size(), out); };
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const bool sameName = i > 0 && m_items[i - 1].name == m_items[i].name;
         if (sameName) {
@@ -169,12 +170,12 @@ void QueryParameters::appendSignature(QString& text)
         } else {
             if (i > 0)
                 *out++ = u'&';
-            put(m_items[i].name);
+            out = copyText(m_items[i].name, out);
             *out++ = u'=';
         }
-        put(m_items[i].value);
+        out = copyText(m_items[i].value, out);
     }
-    text.truncate(out - begin);
+    return out;
 }
 
 QList<Profile> ProfileFactory::fromAllKeys(const QString& text, const Origin& origin)
@@ -187,17 +188,24 @@ QList<Profile> ProfileFactory::fromAllKeys(const QString& text, const Origin& or
     const QString defaultName = L10n::instance().s().profileNew();
     profiles.reserve(links.size());
     for (const QString& link : links)
-        if (auto profile = buildProfile(link, origin, defaultName))
-            profiles.append(std::move(*profile));
+        // Built in place: a profile is large enough that moving it in costs.
+        if (!buildProfile(link, origin, defaultName, profiles.emplaceBack()))
+            profiles.removeLast();
     return profiles;
 }
 
 QStringList ProfileFactory::extractAllLinks(QStringView text)
 {
+    // Base64 has no ":", so a block that decodes holds no link of its own:
+    // decoding it first spares a scan of the whole block for link lines.
+    if (text.size() >= 8) {
+        if (const auto decoded = decodeBase64Padded(text))
+            return scanLinks(*decoded);
+    }
     QStringList links = scanLinks(text);
     if (!links.isEmpty())
         return links;
-    if (const auto decoded = tryDecodeBase64(text))
+    if (const auto decoded = tryDecodeWrappedBase64(text))
         return scanLinks(*decoded);
     return {};
 }
@@ -218,14 +226,8 @@ QStringList ProfileFactory::scanLinks(QStringView text)
     return links;
 }
 
-std::optional<QString> ProfileFactory::tryDecodeBase64(QStringView text)
+std::optional<QString> ProfileFactory::tryDecodeWrappedBase64(QStringView text)
 {
-    // The decoder refuses anything but Base64 letters and at most two "=" at
-    // the end, white space included: a block sent in one piece needs no copy.
-    if (text.size() >= 8) {
-        if (auto decoded = decodeBase64Padded(text))
-            return decoded;
-    }
     // Blocks also come wrapped over lines: white space anywhere is dropped.
     const QString compact = removeWhiteSpace(text);
     if (compact.size() == text.size() || compact.size() < 8)
@@ -269,28 +271,32 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::extractEndpoint(const QS
 
 std::optional<ProfileFactory::Endpoint> ProfileFactory::parseVmessEndpoint(const QString& link)
 {
-    const auto decoded = decodeBase64Flexible(QStringView(link).sliced(8));
+    auto decoded = decodeBase64Flexible(QStringView(link).sliced(8));
     if (!decoded || decoded->isEmpty())
         return std::nullopt;
-    const auto json = VmessFields::read(*decoded);
+    // The query keeps the JSON text and its unescaped strings: the fields
+    // and the parameters only view them.
+    Endpoint endpoint;
+    auto& query = endpoint.query;
+    auto json = VmessFields::read(query.keep(std::move(*decoded)));
     if (!json)
         return std::nullopt;
+    for (QString& text : json->escaped)
+        query.keep(std::move(text));
 
     const auto host = json->add ? json->add : json->host;
     const auto& portText = json->port;
     const qint64 port = portText ? parseDecimalInteger(*portText).value_or(-1) : -1;
-    Endpoint endpoint;
-    endpoint.host = stripBrackets(host.value_or(QString())).toLower();
+    endpoint.host = lowerCased(stripBrackets(host.value_or(QStringView())));
     if (endpoint.host.isEmpty() || port <= 0 || port > 65535)
         return std::nullopt;
     endpoint.port = int(port);
 
-    auto& query = endpoint.query;
-    const QStringView id = query.keep(json->id.value_or(QString()));
-    const QStringView path = query.keep(json->path.value_or(QString()));
-    const QStringView network = query.keep((json->net ? json->net : json->type).value_or(QStringLiteral("tcp")));
-    const QStringView tls = query.keep(json->tls.value_or(QString()));
-    const QStringView sni = query.keep(json->sni.value_or(QString()));
+    const QStringView id = json->id.value_or(QStringView());
+    const QStringView path = json->path.value_or(QStringView());
+    const QStringView network = (json->net ? json->net : json->type).value_or(u"tcp");
+    const QStringView tls = json->tls.value_or(QStringView());
+    const QStringView sni = json->sni.value_or(QStringView());
 
     if (!id.isEmpty())
         query.add(u"id", id);
@@ -302,17 +308,17 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseVmessEndpoint(const
         query.add(u"security", tls == u"tls" ? u"tls" : u"none");
     if (!sni.isEmpty())
         query.add(u"sni", sni);
-    endpoint.fragment = json->ps.value_or(QString());
+    endpoint.fragment = json->ps.value_or(QStringView()).toString();
     endpoint.userId = id.toString();
     return endpoint;
 }
 
 std::optional<ProfileFactory::Endpoint> ProfileFactory::parseShadowsocksEndpoint(const QString& link)
 {
-    const auto uri = ShareUri::parse(link);
+    const auto uri = ShareUriParts::parse(link);
     if (!uri)
         return std::nullopt;
-    QString host = uri->host;
+    QString host = lowerCased(uri->host);
     int port = uri->port;
 
     std::optional<QString> method;
@@ -338,10 +344,11 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseShadowsocksEndpoint
         const auto decoded = decodeBase64Flexible(body);
         if (!decoded || decoded->isEmpty())
             return std::nullopt;
-        const auto inner = ShareUri::parse(QStringLiteral("ss://") + *decoded);
+        const QString innerLink = QStringLiteral("ss://") + *decoded;
+        const auto inner = ShareUriParts::parse(innerLink);
         if (!inner || inner->host.isEmpty() || inner->port < 0)
             return std::nullopt;
-        host = inner->host;
+        host = lowerCased(inner->host);
         port = inner->port;
         splitCredentials(inner->userInfo);
     }
@@ -357,27 +364,43 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseShadowsocksEndpoint
     return endpoint;
 }
 
-std::optional<Profile> ProfileFactory::buildProfile(const QString& link, const Origin& origin, const QString& defaultName)
+bool ProfileFactory::buildProfile(const QString& link, const Origin& origin, const QString& defaultName, Profile& profile)
 {
     const auto protocol = protocolFromLink(link);
     if (!protocol)
-        return std::nullopt;
+        return false;
     auto endpoint = extractEndpoint(link, *protocol);
     if (!endpoint || endpoint->host.isEmpty() || endpoint->port <= 0)
-        return std::nullopt;
+        return false;
 
     const QString name = endpoint->fragment.isEmpty() ? defaultName : endpoint->fragment;
+    // The id is written straight into one buffer of its final size.
+    const QStringView prefix = origin.subscriptionId ? QStringView(*origin.subscriptionId) : QStringView(u"k");
     const QString protocolName = profileProtocolName(*protocol);
-    const QString portText = QString::number(endpoint->port);
-    const QString userId = endpoint->userId.value_or(QString());
-    QString id = origin.subscriptionId.value_or(QStringLiteral("k"));
-    id.reserve(id.size() + protocolName.size() + endpoint->host.size() + userId.size() + endpoint->query.signatureSize() + 10);
-    id.append(u'-').append(protocolName).append(u'-').append(endpoint->host).append(u'-').append(portText)
-        .append(u'-').append(userId).append(u'-');
-    endpoint->query.appendSignature(id);
-    sanitiseId(id);
+    char16_t portText[16];
+    char16_t* const portEnd = std::end(portText);
+    char16_t* portBegin = portEnd;
+    for (unsigned port = unsigned(endpoint->port); port != 0 || portBegin == portEnd; port /= 10)
+        *--portBegin = char16_t(u'0' + port % 10);
+    const QStringView userId = endpoint->userId ? QStringView(*endpoint->userId) : QStringView();
+    QString id(prefix.size() + protocolName.size() + endpoint->host.size() + (portEnd - portBegin) + userId.size() + 5
+                   + endpoint->query.signatureSize(),
+               Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(id.data());
+    char16_t* out = copyText(prefix, begin);
+    *out++ = u'-';
+    out = copyText(protocolName, out);
+    *out++ = u'-';
+    out = copyText(endpoint->host, out);
+    *out++ = u'-';
+    out = std::copy(portBegin, portEnd, out);
+    *out++ = u'-';
+    out = copyText(userId, out);
+    *out++ = u'-';
+    out = endpoint->query.writeSignature(out);
+    sanitiseId(begin, out);
+    id.truncate(out - begin);
 
-    Profile profile;
     profile.id = std::move(id);
     profile.name = name;
     profile.serverName = name;
@@ -390,7 +413,7 @@ std::optional<Profile> ProfileFactory::buildProfile(const QString& link, const O
     profile.expiresAt = origin.expiresAt;
     profile.subscriptionId = origin.subscriptionId;
     profile.subscriptionUrl = origin.subscriptionUrl;
-    return profile;
+    return true;
 }
 
 } // namespace norv

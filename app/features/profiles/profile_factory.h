@@ -32,9 +32,10 @@ public:
     void addQuery(QStringView query);
     // At least the length of the signature.
     qsizetype signatureSize() const;
-    // "name=v1,v2&..." with names sorted by UTF-16 code units and the values
-    // of one name in the order given.
-    void appendSignature(QString& text);
+    // Writes "name=v1,v2&..." with names sorted by UTF-16 code units and the
+    // values of one name in the order given, into room for signatureSize()
+    // units at `out`; returns the end of what it wrote.
+    char16_t* writeSignature(char16_t* out);
 
 private:
     struct Item {
@@ -42,8 +43,6 @@ private:
         QStringView value;
         qsizetype position;
     };
-
-    QStringView decoded(QStringView text);
 
     QVarLengthArray<Item, 16> m_items;
     QVarLengthArray<QString, 4> m_kept;
@@ -70,14 +69,16 @@ private:
 
     static QStringList extractAllLinks(QStringView text);
     static QStringList scanLinks(QStringView text);
-    static std::optional<QString> tryDecodeBase64(QStringView text);
+    // A Base64 block broken over lines, once its white space is dropped.
+    static std::optional<QString> tryDecodeWrappedBase64(QStringView text);
     static std::optional<QString> decodeBase64Flexible(QStringView text);
     static std::optional<ProfileProtocol> protocolFromLink(QStringView link);
     static std::optional<Endpoint> extractEndpoint(const QString& link, ProfileProtocol protocol);
     static std::optional<Endpoint> parseVmessEndpoint(const QString& link);
     static std::optional<Endpoint> parseShadowsocksEndpoint(const QString& link);
-    // `defaultName` names links that carry no name.
-    static std::optional<Profile> buildProfile(const QString& link, const Origin& origin, const QString& defaultName);
+    // Fills `profile` (a fresh one) from `link`; false when the link builds
+    // nothing. `defaultName` names links that carry no name.
+    static bool buildProfile(const QString& link, const Origin& origin, const QString& defaultName, Profile& profile);
 };
 
 } // namespace norv
