@@ -1,5 +1,7 @@
 #include "xray_config_builder.h"
 
+#include <algorithm>
+
 #include "features/keys/white_space.h"
 #include "utils/defaults.h"
 #include "utils/exception.h"
@@ -91,7 +93,12 @@ const RoutingProfile* XrayConfigBuilder::effectiveProfile() const
 Json XrayConfigBuilder::build()
 {
     builtTags.clear();
-    std::vector<Json> serverOutbounds;
+    // Sized up front: each large block the allocator hands out mid-build
+    // makes it sweep the small blocks freed so far.
+    builtTags.reserve(servers.size());
+    Json outbounds(Json::value_t::array);
+    auto& outboundList = outbounds.get_ref<Json::array_t&>();
+    outboundList.reserve(size_t(servers.size()) + 3);
     for (const Profile& server : servers) {
         if (server.rawKey.isEmpty())
             continue;
@@ -105,7 +112,7 @@ Json XrayConfigBuilder::build()
             logVpnInfo(u"Сервер «%1» пропущен: протокол не поддерживается Xray"_s.arg(server.name));
             continue;
         }
-        serverOutbounds.push_back(std::move(*outbound));
+        outboundList.push_back(std::move(*outbound));
         builtTags.append(server.id);
     }
     if (builtTags.isEmpty())
@@ -116,15 +123,9 @@ Json XrayConfigBuilder::build()
     const Json proxyTarget = balancing ? object("balancerTag", kBalancerTag)
                                        : outboundTo(utf8(builtTags.at(std::max<qsizetype>(selected, 0))));
 
-    Json outbounds(Json::value_t::array);
-    auto& outboundList = outbounds.get_ref<Json::array_t&>();
-    outboundList.reserve(serverOutbounds.size() + 3);
-    if (selected >= 0)
-        outboundList.push_back(std::move(serverOutbounds[size_t(selected)]));
-    for (size_t i = 0; i < serverOutbounds.size(); ++i) {
-        if (qsizetype(i) != selected)
-            outboundList.push_back(std::move(serverOutbounds[i]));
-    }
+    // The selected server goes first, the others keep their order.
+    if (selected > 0)
+        std::rotate(outboundList.begin(), outboundList.begin() + selected, outboundList.begin() + selected + 1);
     outboundList.push_back(object("tag", kDirectTag, "protocol", "freedom", "streamSettings",
                                   object("sockopt", object("domainStrategy", "UseIPv4"))));
     outboundList.push_back(object("tag", kBlockTag, "protocol", "blackhole"));

@@ -73,14 +73,21 @@ inline Json single(Json value)
     return array;
 }
 
-inline Json textList(const QStringList& items)
+// Any list of texts, views included.
+template <typename Texts>
+Json textListOf(const Texts& items)
 {
     Json array(Json::value_t::array);
     auto& list = array.get_ref<Json::array_t&>();
     list.reserve(size_t(items.size()));
-    for (const QString& item : items)
+    for (const auto& item : items)
         list.emplace_back(utf8(item));
     return array;
+}
+
+inline Json textList(const QStringList& items)
+{
+    return textListOf(items);
 }
 
 } // namespace norv::xrayjson

@@ -32,33 +32,56 @@ using Json = XrayOutbound::Json;
 using Params = XrayOutbound::Params;
 using namespace xrayjson;
 
-bool truthy(const Params& params, const QString& name)
+bool truthy(const Params& params, QStringView name)
 {
-    const QString value = params.value(name);
-    return value == u"1"_s || value == u"true"_s;
+    const QStringView value = params.value(name);
+    return value == u"1" || value == u"true";
 }
 
 // The first of `names` that the link gives (even empty), else `fallback`.
-QString firstGiven(const Params& params, std::initializer_list<QString> names, const QString& fallback = {})
+QStringView firstGiven(const Params& params, std::initializer_list<QStringView> names, QStringView fallback = {})
 {
-    for (const QString& name : names) {
-        if (const QString* value = params.find(name))
+    for (const QStringView name : names) {
+        if (const auto value = params.find(name))
             return *value;
     }
     return fallback;
 }
 
-std::optional<Json> jsonObject(const QString& text)
+// `text` lower-cased; viewed as it is when it has no capitals and is ASCII,
+// as link parameters nearly always are, else lower-cased into `storage`.
+QStringView lowerCased(QStringView text, QString& storage)
+{
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() >= u'A' && c.unicode() <= u'Z') || c.unicode() >= 0x80;
+    });
+    if (plain)
+        return text;
+    storage = text.toString().toLower();
+    return storage;
+}
+
+std::optional<Json> jsonObject(QStringView text)
 {
     return parseShallowJsonObject(utf8(text));
 }
 
-ShareUri parseUri(const QString& link)
+// A link as views of its text (which must outlive it); only the host is
+// copied, lower-cased.
+struct LinkParts {
+    ShareUriParts parts;
+    QString host;
+
+    int portOr443() const { return parts.port >= 0 ? parts.port : 443; }
+};
+
+LinkParts parseUri(const QString& link)
 {
-    auto uri = ShareUri::parse(link);
-    if (!uri)
+    auto parts = ShareUriParts::parse(link);
+    if (!parts)
         throw Exception(u"ссылка не читается как URI"_s);
-    return std::move(*uri);
+    const QString host = parts->host.toString().toLower();
+    return {*parts, host};
 }
 
 QString decodeStrict(const QString& text)
@@ -71,17 +94,19 @@ QString decodeStrict(const QString& text)
     return std::move(*decoded);
 }
 
-Params queryParams(const ShareUri& uri)
+// A part of a link strictly percent-decoded, as UTF-8.
+std::string decodedUtf8(QStringView text)
 {
-    // A broken escape anywhere in the query is as fatal as one in the user part.
-    if (uri.query && !decodesToItself(*uri.query))
-        decodeStrict(*uri.query);
-    return Params(uri.queryItems());
+    return decodesToItself(text) ? utf8(text) : utf8(decodeStrict(text.toString()));
 }
 
-int portOr443(const ShareUri& uri)
+Params queryParams(const LinkParts& link)
 {
-    return uri.port >= 0 ? uri.port : 443;
+    const auto& query = link.parts.query;
+    // A broken escape anywhere in the query is as fatal as one in the user part.
+    if (query && !decodesToItself(*query))
+        decodeStrict(query->toString());
+    return Params(query.value_or(QStringView()));
 }
 
 // Room is left for "streamSettings".
@@ -90,21 +115,21 @@ Json outbound(const QString& tag, const char* protocol, Json settings)
     return object<1>("tag", utf8(tag), "protocol", protocol, "settings", std::move(settings));
 }
 
-Json vnext(const QString& address, qint64 port, Json user)
+Json vnext(QStringView address, qint64 port, Json user)
 {
     return object("vnext", single(object("address", utf8(address), "port", port, "users", single(std::move(user)))));
 }
 
 std::optional<Json> vless(const QString& link, const QString& tag)
 {
-    const ShareUri uri = parseUri(link);
+    const LinkParts uri = parseUri(link);
     const Params params = queryParams(uri);
-    const QString encryption = params.value(u"encryption"_s);
-    Json user = object<1>("id", utf8(decodeStrict(uri.userInfo)), "encryption",
+    const QStringView encryption = params.value(u"encryption");
+    Json user = object<1>("id", decodedUtf8(uri.parts.userInfo), "encryption",
                           encryption.isEmpty() ? "none" : utf8(encryption));
-    if (const QString flow = params.value(u"flow"_s); !flow.isEmpty())
+    if (const QStringView flow = params.value(u"flow"); !flow.isEmpty())
         add(user, "flow", utf8(flow));
-    Json result = outbound(tag, "vless", vnext(uri.host, portOr443(uri), std::move(user)));
+    Json result = outbound(tag, "vless", vnext(uri.host, uri.portOr443(), std::move(user)));
     add(result, "streamSettings", XrayOutbound::streamSettings(params, uri.host));
     return result;
 }
@@ -209,11 +234,14 @@ std::optional<Json> vmess(const QString& link, const QString& tag)
 
     Params params;
     const QString net = members->text("net").value_or(QString());
-    params.insert(u"type"_s, net.isEmpty() ? u"tcp"_s : net);
-    params.insert(u"security"_s, members->text("tls") == u"tls"_s ? u"tls"_s : u"none"_s);
-    for (const char* key : {"sni", "host", "path", "fp", "alpn", "serviceName"}) {
+    params.insert(u"type", net.isEmpty() ? u"tcp"_s : net);
+    params.insert(u"security", members->text("tls") == u"tls"_s ? u"tls"_s : u"none"_s);
+    const std::pair<const char*, QStringView> passed[] = {{"sni", u"sni"},   {"host", u"host"}, {"path", u"path"},
+                                                          {"fp", u"fp"},     {"alpn", u"alpn"},
+                                                          {"serviceName", u"serviceName"}};
+    for (const auto& [key, name] : passed) {
         if (const QString value = members->text(key).value_or(QString()); !value.isEmpty())
-            params.insert(QString::fromLatin1(key), value);
+            params.insert(name, value);
     }
     const QString scy = members->text("scy").value_or(QString());
     Json user = object("id", utf8(members->text("id").value_or(QString())), "security",
@@ -225,12 +253,12 @@ std::optional<Json> vmess(const QString& link, const QString& tag)
 
 std::optional<Json> trojan(const QString& link, const QString& tag)
 {
-    const ShareUri uri = parseUri(link);
+    const LinkParts uri = parseUri(link);
     Params params = queryParams(uri);
-    if (!params.contains(u"security"_s))
-        params.insert(u"security"_s, u"tls"_s);
-    Json server = object("address", utf8(uri.host), "port", portOr443(uri), "password",
-                         utf8(decodeStrict(uri.userInfo)));
+    if (!params.contains(u"security"))
+        params.insert(u"security", u"tls"_s);
+    Json server = object("address", utf8(uri.host), "port", uri.portOr443(), "password",
+                         decodedUtf8(uri.parts.userInfo));
     Json result = outbound(tag, "trojan", object("servers", single(std::move(server))));
     add(result, "streamSettings", XrayOutbound::streamSettings(params, uri.host));
     return result;
@@ -282,56 +310,59 @@ std::optional<Json> shadowsocks(const QString& link, const QString& tag)
 
 std::optional<Json> finalmask(const Params& params)
 {
-    if (const QString fm = params.value(u"fm"_s); !fm.isEmpty()) {
+    if (const QStringView fm = params.value(u"fm"); !fm.isEmpty()) {
         if (auto object = jsonObject(fm))
             return object;
     }
-    const QString password = params.value(u"obfs-password"_s);
-    if (params.value(u"obfs"_s) == u"salamander"_s && !password.isEmpty())
+    const QStringView password = params.value(u"obfs-password");
+    if (params.value(u"obfs") == u"salamander" && !password.isEmpty())
         return object("udp", single(object("type", "salamander", "settings", object("password", utf8(password)))));
     return std::nullopt;
 }
 
 std::optional<Json> hysteria2(const QString& link, const QString& tag)
 {
-    const ShareUri uri = parseUri(u"hysteria2://"_s + link.sliced(link.indexOf(u"://"_s) + 3));
+    const QString normalized = u"hysteria2://"_s + link.sliced(link.indexOf(u"://"_s) + 3);
+    const LinkParts uri = parseUri(normalized);
     const Params params = queryParams(uri);
-    Json tls = object<1>("serverName", utf8(firstGiven(params, {u"sni"_s}, uri.host)), "alpn",
-                         textList(firstGiven(params, {u"alpn"_s}, u"h3"_s).split(u',')));
-    if (truthy(params, u"insecure"_s) || truthy(params, u"allowInsecure"_s))
+    Json tls = object<1>("serverName", utf8(firstGiven(params, {u"sni"}, uri.host)), "alpn",
+                         textListOf(firstGiven(params, {u"alpn"}, u"h3").split(u',')));
+    if (truthy(params, u"insecure") || truthy(params, u"allowInsecure"))
         add(tls, "allowInsecure", true);
     Json stream = object<1>("network", "hysteria", "hysteriaSettings",
-                            object("version", 2, "auth", utf8(decodeStrict(uri.userInfo))), "security", "tls",
+                            object("version", 2, "auth", decodedUtf8(uri.parts.userInfo)), "security", "tls",
                             "tlsSettings", std::move(tls));
     if (auto mask = finalmask(params))
         add(stream, "finalmask", std::move(*mask));
-    Json result = outbound(tag, "hysteria", object("version", 2, "address", utf8(uri.host), "port", portOr443(uri)));
+    Json result = outbound(tag, "hysteria", object("version", 2, "address", utf8(uri.host), "port", uri.portOr443()));
     add(result, "streamSettings", std::move(stream));
     return result;
 }
 
 QString networkName(const Params& params)
 {
-    const QString type = params.value(u"type"_s, u"tcp"_s).toLower();
-    if (type == u"tcp"_s)
+    QString storage;
+    const QStringView type = lowerCased(params.value(u"type", u"tcp"), storage);
+    if (type == u"tcp")
         return u"raw"_s;
-    if (type == u"splithttp"_s || type == u"http"_s || type == u"h2"_s)
+    if (type == u"splithttp" || type == u"http" || type == u"h2")
         return u"xhttp"_s;
-    return type;
+    return type.toString();
 }
 
-void addSecurity(Json& stream, const Params& params, const QString& fallbackServerName)
+void addSecurity(Json& stream, const Params& params, QStringView fallbackServerName)
 {
-    const QString security = params.value(u"security"_s, u"none"_s).toLower();
-    const QString serverName = firstGiven(params, {u"sni"_s, u"peer"_s});
-    const QString fingerprint = params.value(u"fp"_s);
+    QString storage;
+    const QStringView security = lowerCased(params.value(u"security", u"none"), storage);
+    const QStringView serverName = firstGiven(params, {u"sni", u"peer"});
+    const QStringView fingerprint = params.value(u"fp");
     if (security == u"reality"_s) {
         Json reality = object<2>("serverName", utf8(serverName), "fingerprint",
                                  fingerprint.isEmpty() ? "chrome" : utf8(fingerprint), "publicKey",
-                                 utf8(params.value(u"pbk"_s)), "shortId", utf8(params.value(u"sid"_s)));
-        if (const QString spiderX = params.value(u"spx"_s); !spiderX.isEmpty())
+                                 utf8(params.value(u"pbk")), "shortId", utf8(params.value(u"sid")));
+        if (const QStringView spiderX = params.value(u"spx"); !spiderX.isEmpty())
             add(reality, "spiderX", utf8(spiderX));
-        if (const QString verify = params.value(u"pqv"_s); !verify.isEmpty())
+        if (const QStringView verify = params.value(u"pqv"); !verify.isEmpty())
             add(reality, "mldsa65Verify", utf8(verify));
         add(stream, "security", "reality");
         add(stream, "realitySettings", std::move(reality));
@@ -339,9 +370,9 @@ void addSecurity(Json& stream, const Params& params, const QString& fallbackServ
         Json tls = object<3>("serverName", utf8(serverName.isEmpty() ? fallbackServerName : serverName));
         if (!fingerprint.isEmpty())
             add(tls, "fingerprint", utf8(fingerprint));
-        if (const QString alpn = params.value(u"alpn"_s); !alpn.isEmpty())
-            add(tls, "alpn", textList(alpn.split(u',')));
-        if (truthy(params, u"allowInsecure"_s) || truthy(params, u"insecure"_s))
+        if (const QStringView alpn = params.value(u"alpn"); !alpn.isEmpty())
+            add(tls, "alpn", textListOf(alpn.split(u',')));
+        if (truthy(params, u"allowInsecure") || truthy(params, u"insecure"))
             add(tls, "allowInsecure", true);
         add(stream, "security", "tls");
         add(stream, "tlsSettings", std::move(tls));
@@ -350,8 +381,8 @@ void addSecurity(Json& stream, const Params& params, const QString& fallbackServ
 
 void addTransport(Json& stream, const QString& network, const Params& params)
 {
-    const QString path = params.value(u"path"_s);
-    const QString host = params.value(u"host"_s);
+    const QStringView path = params.value(u"path");
+    const QStringView host = params.value(u"host");
     if (network == u"ws"_s || network == u"httpupgrade"_s) {
         Json settings = objectWithRoom(2);
         if (!path.isEmpty())
@@ -360,24 +391,24 @@ void addTransport(Json& stream, const QString& network, const Params& params)
             add(settings, "host", utf8(host));
         add(stream, network == u"ws"_s ? "wsSettings" : "httpupgradeSettings", std::move(settings));
     } else if (network == u"grpc"_s) {
-        Json settings = object<2>("serviceName", utf8(firstGiven(params, {u"serviceName"_s, u"service_name"_s}, path)));
-        if (const QString authority = params.value(u"authority"_s); !authority.isEmpty())
+        Json settings = object<2>("serviceName", utf8(firstGiven(params, {u"serviceName", u"service_name"}, path)));
+        if (const QStringView authority = params.value(u"authority"); !authority.isEmpty())
             add(settings, "authority", utf8(authority));
-        if (params.value(u"mode"_s) == u"multi"_s)
+        if (params.value(u"mode") == u"multi"_s)
             add(settings, "multiMode", true);
         add(stream, "grpcSettings", std::move(settings));
     } else if (network == u"xhttp"_s) {
         Json settings = object<3>("path", path.isEmpty() ? "/" : utf8(path));
         if (!host.isEmpty())
             add(settings, "host", utf8(host));
-        if (const QString mode = params.value(u"mode"_s); !mode.isEmpty())
+        if (const QStringView mode = params.value(u"mode"); !mode.isEmpty())
             add(settings, "mode", utf8(mode));
-        if (const QString extra = params.value(u"extra"_s); !extra.isEmpty()) {
+        if (const QStringView extra = params.value(u"extra"); !extra.isEmpty()) {
             if (auto extraObject = jsonObject(extra))
                 add(settings, "extra", std::move(*extraObject));
         }
         add(stream, "xhttpSettings", std::move(settings));
-    } else if (network == u"raw"_s && params.value(u"headerType"_s) == u"http"_s) {
+    } else if (network == u"raw"_s && params.value(u"headerType") == u"http"_s) {
         Json request = objectWithRoom(2);
         if (!path.isEmpty())
             add(request, "path", single(utf8(path)));
@@ -459,24 +490,44 @@ QCoro::Task<void> pinGroup(HostGroup* group, XrayOutbound::Resolver* resolve)
 
 } // namespace
 
-const QString* XrayOutbound::Params::find(QStringView name) const
+XrayOutbound::Params::Params(QStringView query)
+{
+    for (QStringView piece : query.tokenize(u'&')) {
+        if (piece.isEmpty())
+            continue;
+        // Parts without "%" or "+" decode to themselves: viewed, not copied.
+        const auto decoded = [this](QStringView text) {
+            if (!text.contains(u'%') && !text.contains(u'+'))
+                return text;
+            m_kept.append(percentDecode(text, true));
+            return QStringView(m_kept.back());
+        };
+        const qsizetype equals = piece.indexOf(u'=');
+        if (equals < 0)
+            m_items.append({decoded(piece), QStringView()});
+        else
+            m_items.append({decoded(piece.first(equals)), decoded(piece.sliced(equals + 1))});
+    }
+}
+
+std::optional<QStringView> XrayOutbound::Params::find(QStringView name) const
 {
     for (auto it = m_items.crbegin(); it != m_items.crend(); ++it) {
         if (it->first == name)
-            return &it->second;
+            return it->second;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-QString XrayOutbound::Params::value(QStringView name, const QString& fallback) const
+QStringView XrayOutbound::Params::value(QStringView name, QStringView fallback) const
 {
-    const QString* found = find(name);
-    return found ? *found : fallback;
+    return find(name).value_or(fallback);
 }
 
-void XrayOutbound::Params::insert(QString name, QString value)
+void XrayOutbound::Params::insert(QStringView name, QString value)
 {
-    m_items.append({std::move(name), std::move(value)});
+    m_kept.append(std::move(value));
+    m_items.append({name, m_kept.back()});
 }
 
 std::optional<Json> XrayOutbound::fromLink(const QString& rawLink, const QString& tag)
@@ -498,7 +549,7 @@ std::optional<Json> XrayOutbound::fromLink(const QString& rawLink, const QString
     return std::nullopt;
 }
 
-Json XrayOutbound::streamSettings(const Params& params, const QString& fallbackServerName)
+Json XrayOutbound::streamSettings(const Params& params, QStringView fallbackServerName)
 {
     const QString network = networkName(params);
     // network, security and its settings, transport settings

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <nlohmann/json.hpp>
 
@@ -22,19 +23,24 @@ public:
     using Json = nlohmann::ordered_json;
 
     // Link parameters in order; a name given twice reads as its last value.
-    // A handful per link, so a list beats a hash.
+    // A handful per link, so a list beats a hash. Names and values are views:
+    // of the query they were read from, which must outlive them, or of texts
+    // kept here.
     class Params {
     public:
         Params() = default;
-        explicit Params(QList<std::pair<QString, QString>> items) : m_items(std::move(items)) {}
+        // The "&"-separated pairs of `query`, form-decoded ("+" is a blank).
+        explicit Params(QStringView query);
 
-        const QString* find(QStringView name) const;
-        bool contains(QStringView name) const { return find(name) != nullptr; }
-        QString value(QStringView name, const QString& fallback = {}) const;
-        void insert(QString name, QString value);
+        std::optional<QStringView> find(QStringView name) const;
+        bool contains(QStringView name) const { return find(name).has_value(); }
+        QStringView value(QStringView name, QStringView fallback = {}) const;
+        // `name` must outlive the parameters (a literal).
+        void insert(QStringView name, QString value);
 
     private:
-        QList<std::pair<QString, QString>> m_items;
+        QVarLengthArray<std::pair<QStringView, QStringView>, 16> m_items;
+        QVarLengthArray<QString, 4> m_kept;
     };
 
     // IPv4 addresses of a host, in the resolver's order; throws on failure.
@@ -49,7 +55,7 @@ public:
 
     // The "streamSettings" of VLESS, VMess and Trojan outbounds.
     // `fallbackServerName` is the TLS server name when the link names none.
-    static Json streamSettings(const Params& params, const QString& fallbackServerName);
+    static Json streamSettings(const Params& params, QStringView fallbackServerName);
 
     // Rewrites, in place, the "address" of REALITY and Hysteria2 server
     // entries to the first IPv4 address of their host. Every distinct host is
