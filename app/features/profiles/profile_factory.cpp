@@ -81,15 +81,25 @@ constexpr std::array<bool, 128> kIdCharacters = [] {
     return keep;
 }();
 
-void sanitiseId(char16_t* c, char16_t* const end)
+// The units that split a query or mark a part to decode.
+constexpr std::array<bool, 128> kQuerySyntax = [] {
+    std::array<bool, 128> syntax{};
+    syntax[u'&'] = syntax[u'='] = syntax[u'%'] = syntax[u'+'] = true;
+    return syntax;
+}();
+
+char16_t idCharacter(char16_t c)
 {
-    for (; c != end; ++c)
-        *c = *c < 128 && kIdCharacters[*c] ? *c : u'-';
+    return c < 128 && kIdCharacters[c] ? c : u'-';
 }
 
-char16_t* copyText(QStringView text, char16_t* out)
+// Copies `text` into an id as it goes, mapped unit by unit: the pieces are
+// short, so one loop beats a copy and a second pass.
+char16_t* copyIdText(QStringView text, char16_t* out)
 {
-    return std::copy(text.utf16(), text.utf16() + text.size(), out);
+    for (const char16_t c : std::u16string_view(text.utf16(), text.size()))
+        *out++ = idCharacter(c);
+    return out;
 }
 
 // Host names are nearly always lower-case ASCII already: no case mapping then.
@@ -125,25 +135,31 @@ void QueryParameters::addQuery(QStringView query)
     const auto part = [this](QStringView text, bool encoded) {
         return encoded ? keep(percentDecode(text, true)) : text;
     };
-    for (qsizetype i = 0; i <= query.size(); ++i) {
-        const char16_t c = i < query.size() ? query[i].unicode() : u'&';
-        if (c == u'%' || c == u'+') {
-            (equals < 0 ? nameEncoded : valueEncoded) = true;
-        } else if (c == u'=' && equals < 0) {
-            equals = i;
-        } else if (c == u'&') {
-            if (i > start) {
-                if (equals < 0)
-                    add(part(query.sliced(start, i - start), nameEncoded), QStringView());
-                else
-                    add(part(query.sliced(start, equals - start), nameEncoded),
-                        part(query.sliced(equals + 1, i - equals - 1), valueEncoded));
-            }
-            start = i + 1;
-            equals = -1;
-            nameEncoded = valueEncoded = false;
+    const auto endPair = [&](qsizetype end) {
+        if (end > start) {
+            if (equals < 0)
+                add(part(query.sliced(start, end - start), nameEncoded), QStringView());
+            else
+                add(part(query.sliced(start, equals - start), nameEncoded),
+                    part(query.sliced(equals + 1, end - equals - 1), valueEncoded));
         }
+        start = end + 1;
+        equals = -1;
+        nameEncoded = valueEncoded = false;
+    };
+    const char16_t* const text = query.utf16();
+    for (qsizetype i = 0; i < query.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 128 || !kQuerySyntax[c])
+            continue;
+        if (c == u'&')
+            endPair(i);
+        else if (c != u'=')
+            (equals < 0 ? nameEncoded : valueEncoded) = true;
+        else if (equals < 0)
+            equals = i;
     }
+    endPair(query.size());
 }
 
 qsizetype QueryParameters::signatureSize() const
@@ -166,14 +182,14 @@ char16_t* QueryParameters::writeSignature(char16_t* out)
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const bool sameName = i > 0 && m_items[i - 1].name == m_items[i].name;
         if (sameName) {
-            *out++ = u',';
+            *out++ = idCharacter(u',');
         } else {
             if (i > 0)
-                *out++ = u'&';
-            out = copyText(m_items[i].name, out);
-            *out++ = u'=';
+                *out++ = idCharacter(u'&');
+            out = copyIdText(m_items[i].name, out);
+            *out++ = idCharacter(u'=');
         }
-        out = copyText(m_items[i].value, out);
+        out = copyIdText(m_items[i].value, out);
     }
     return out;
 }
@@ -387,18 +403,17 @@ bool ProfileFactory::buildProfile(const QString& link, const Origin& origin, con
                    + endpoint->query.signatureSize(),
                Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(id.data());
-    char16_t* out = copyText(prefix, begin);
+    char16_t* out = copyIdText(prefix, begin);
     *out++ = u'-';
-    out = copyText(protocolName, out);
+    out = copyIdText(protocolName, out);
     *out++ = u'-';
-    out = copyText(endpoint->host, out);
+    out = copyIdText(endpoint->host, out);
     *out++ = u'-';
     out = std::copy(portBegin, portEnd, out);
     *out++ = u'-';
-    out = copyText(userId, out);
+    out = copyIdText(userId, out);
     *out++ = u'-';
     out = endpoint->query.writeSignature(out);
-    sanitiseId(begin, out);
     id.truncate(out - begin);
 
     profile.id = std::move(id);

@@ -34,7 +34,8 @@ public:
     qsizetype signatureSize() const;
     // Writes "name=v1,v2&..." with names sorted by UTF-16 code units and the
     // values of one name in the order given, into room for signatureSize()
-    // units at `out`; returns the end of what it wrote.
+    // units at `out`, already mapped the way ids are (anything but ASCII
+    // letters, digits, "_" and "-" as "-"); returns the end of what it wrote.
     char16_t* writeSignature(char16_t* out);
 
 private:
