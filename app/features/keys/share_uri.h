@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -51,6 +52,52 @@ struct ShareUri {
 // Percent-decoding as UTF-8; a stray "%" stays as it is and malformed UTF-8
 // becomes replacement characters.
 QString percentDecode(QStringView text, bool plusIsBlank = false);
+
+// The units that split a query or mark a part of it to decode.
+inline constexpr std::array<bool, 128> kQuerySyntax = [] {
+    std::array<bool, 128> syntax{};
+    syntax[u'&'] = syntax[u'='] = syntax[u'%'] = syntax[u'+'] = true;
+    return syntax;
+}();
+
+// Calls `pair(name, value)` for every non-empty "&"-separated pair of a
+// query, split at its first "=" (no "=" gives an empty value), in one pass.
+// Parts with "%" or "+" go through `decoded(part)`, which form-decodes them
+// and keeps the text alive; the others are viewed where they stand.
+template <typename Decoded, typename Pair>
+void forEachQueryPair(QStringView query, Decoded decoded, Pair pair)
+{
+    qsizetype start = 0;
+    qsizetype equals = -1;
+    bool nameEncoded = false;
+    bool valueEncoded = false;
+    const auto part = [&decoded](QStringView text, bool encoded) { return encoded ? decoded(text) : text; };
+    const auto endPair = [&](qsizetype end) {
+        if (end > start) {
+            if (equals < 0)
+                pair(part(query.sliced(start, end - start), nameEncoded), QStringView());
+            else
+                pair(part(query.sliced(start, equals - start), nameEncoded),
+                     part(query.sliced(equals + 1, end - equals - 1), valueEncoded));
+        }
+        start = end + 1;
+        equals = -1;
+        nameEncoded = valueEncoded = false;
+    };
+    const char16_t* const text = query.utf16();
+    for (qsizetype i = 0; i < query.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 128 || !kQuerySyntax[c])
+            continue;
+        if (c == u'&')
+            endPair(i);
+        else if (c != u'=')
+            (equals < 0 ? nameEncoded : valueEncoded) = true;
+        else if (equals < 0)
+            equals = i;
+    }
+    endPair(query.size());
+}
 // Percent-decoding that refuses stray "%" signs and malformed UTF-8.
 std::optional<QString> percentDecodeStrict(QStringView text);
 // True when strict percent-decoding gives the text back as it is: no "%" and

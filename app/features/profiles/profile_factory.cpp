@@ -81,13 +81,6 @@ constexpr std::array<bool, 128> kIdCharacters = [] {
     return keep;
 }();
 
-// The units that split a query or mark a part to decode.
-constexpr std::array<bool, 128> kQuerySyntax = [] {
-    std::array<bool, 128> syntax{};
-    syntax[u'&'] = syntax[u'='] = syntax[u'%'] = syntax[u'+'] = true;
-    return syntax;
-}();
-
 char16_t idCharacter(char16_t c)
 {
     return c < 128 && kIdCharacters[c] ? c : u'-';
@@ -126,40 +119,9 @@ void QueryParameters::add(QStringView name, QStringView value)
 
 void QueryParameters::addQuery(QStringView query)
 {
-    // One pass: "&" ends a pair, its first "=" splits it, and "%" or "+"
-    // marks the part it falls in as one to decode.
-    qsizetype start = 0;
-    qsizetype equals = -1;
-    bool nameEncoded = false;
-    bool valueEncoded = false;
-    const auto part = [this](QStringView text, bool encoded) {
-        return encoded ? keep(percentDecode(text, true)) : text;
-    };
-    const auto endPair = [&](qsizetype end) {
-        if (end > start) {
-            if (equals < 0)
-                add(part(query.sliced(start, end - start), nameEncoded), QStringView());
-            else
-                add(part(query.sliced(start, equals - start), nameEncoded),
-                    part(query.sliced(equals + 1, end - equals - 1), valueEncoded));
-        }
-        start = end + 1;
-        equals = -1;
-        nameEncoded = valueEncoded = false;
-    };
-    const char16_t* const text = query.utf16();
-    for (qsizetype i = 0; i < query.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 128 || !kQuerySyntax[c])
-            continue;
-        if (c == u'&')
-            endPair(i);
-        else if (c != u'=')
-            (equals < 0 ? nameEncoded : valueEncoded) = true;
-        else if (equals < 0)
-            equals = i;
-    }
-    endPair(query.size());
+    forEachQueryPair(
+        query, [this](QStringView part) { return keep(percentDecode(part, true)); },
+        [this](QStringView name, QStringView value) { add(name, value); });
 }
 
 qsizetype QueryParameters::signatureSize() const

@@ -492,22 +492,13 @@ QCoro::Task<void> pinGroup(HostGroup* group, XrayOutbound::Resolver* resolve)
 
 XrayOutbound::Params::Params(QStringView query)
 {
-    for (QStringView piece : query.tokenize(u'&')) {
-        if (piece.isEmpty())
-            continue;
-        // Parts without "%" or "+" decode to themselves: viewed, not copied.
-        const auto decoded = [this](QStringView text) {
-            if (!text.contains(u'%') && !text.contains(u'+'))
-                return text;
-            m_kept.append(percentDecode(text, true));
+    forEachQueryPair(
+        query,
+        [this](QStringView part) {
+            m_kept.append(percentDecode(part, true));
             return QStringView(m_kept.back());
-        };
-        const qsizetype equals = piece.indexOf(u'=');
-        if (equals < 0)
-            m_items.append({decoded(piece), QStringView()});
-        else
-            m_items.append({decoded(piece.first(equals)), decoded(piece.sliced(equals + 1))});
-    }
+        },
+        [this](QStringView name, QStringView value) { m_items.append({name, value}); });
 }
 
 std::optional<QStringView> XrayOutbound::Params::find(QStringView name) const
