@@ -1,5 +1,6 @@
 #include "subscription_headers.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <QRegularExpression>
@@ -137,7 +138,9 @@ QStringList splitPackages(QStringView list)
 std::optional<QString> decodeBase64Flexible(QStringView text)
 {
     // Trimming first matters only for the order of steps; removing all white
-    // space covers it.
+    // space covers it. Most blocks have none: no copy then.
+    if (std::none_of(text.begin(), text.end(), isWhiteSpace))
+        return decodeBase64Padded(text);
     return decodeBase64Padded(removeWhiteSpace(text));
 }
 

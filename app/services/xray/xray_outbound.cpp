@@ -526,16 +526,29 @@ std::optional<Json> XrayOutbound::fromLink(const QString& rawLink, const QString
     // Links nearly always come trimmed already: no copy then.
     const QStringView trimmed = trimmedView(rawLink);
     const QString link = trimmed.size() == rawLink.size() ? rawLink : trimmed.toString();
-    const auto starts = [&link](const QString& prefix) { return link.startsWith(prefix, Qt::CaseInsensitive); };
-    if (starts(u"vless://"_s))
+    // Schemes are ASCII: compared as such, without Unicode case folding,
+    // unless the link itself starts with other characters.
+    const auto starts = [&link](QLatin1StringView prefix) {
+        if (link.size() < prefix.size())
+            return false;
+        for (qsizetype i = 0; i < prefix.size(); ++i) {
+            const char16_t c = link[i].unicode();
+            if (c >= 0x80)
+                return link.startsWith(prefix, Qt::CaseInsensitive);
+            if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != char16_t(prefix[i].unicode()))
+                return false;
+        }
+        return true;
+    };
+    if (starts("vless://"_L1))
         return vless(link, tag);
-    if (starts(u"hysteria2://"_s) || starts(u"hy2://"_s))
+    if (starts("hysteria2://"_L1) || starts("hy2://"_L1))
         return hysteria2(link, tag);
-    if (starts(u"trojan://"_s))
+    if (starts("trojan://"_L1))
         return trojan(link, tag);
-    if (starts(u"ss://"_s))
+    if (starts("ss://"_L1))
         return shadowsocks(link, tag);
-    if (starts(u"vmess://"_s))
+    if (starts("vmess://"_L1))
         return vmess(link, tag);
     return std::nullopt;
 }
