@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Norv
 
 // Hands the root's controllers down to every screen, holds the navigator
@@ -23,11 +23,20 @@ AppStateScope {
             anchors.fill: parent
             controller: frame.root.updates
 
-            StackView {
+            T.StackView {
                 id: navigator
                 objectName: "navigator"
                 anchors.fill: parent
                 initialItem: AppShell {}
+
+                // A route slides in from the trailing edge and back out to it.
+                readonly property real edge: (mirrored ? -1 : 1) * width
+                pushEnter: Slide { from: navigator.edge; to: 0 }
+                pushExit: Slide { from: 0; to: -navigator.edge }
+                popEnter: Slide { from: -navigator.edge; to: 0 }
+                popExit: Slide { from: 0; to: navigator.edge }
+                replaceEnter: Slide { from: navigator.edge; to: 0 }
+                replaceExit: Slide { from: 0; to: -navigator.edge }
 
                 function openRoute(name: string) {
                     if (name === "/logs")
@@ -49,6 +58,13 @@ AppStateScope {
                 }
             }
         }
+    }
+
+    component Slide: Transition {
+        id: slide
+        property real from
+        property real to
+        XAnimator { from: slide.from; to: slide.to; duration: 400; easing.type: Easing.OutCubic }
     }
 
     Component.onCompleted: root.sheetHostReady = true
