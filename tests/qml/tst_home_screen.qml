@@ -24,7 +24,7 @@ Item {
             verify(summary);
             tryCompare(summary, "title", "Choose a server");
             compare(summary.subtitle, "Tap to open the list");
-            verify(!findChild(home, "emptyActions").visible);
+            verify(!findChild(home, "emptyActions"));
             verify(!findChild(home, "subscriptionLine").visible);
             compare(findChild(home, "heroTitle").text, "Not connected");
             mouseClick(summary);

@@ -47,23 +47,27 @@ Item {
 
         body: Component {
             Item {
-                implicitHeight: ticker.powerState === Power.Empty ? empty.implicitHeight : server.implicitHeight
+                implicitHeight: empty.active ? empty.implicitHeight : server.implicitHeight
 
-                EmptyActions {
+                // Built only while there is no server: most starts never show it.
+                Loader {
                     id: empty
-                    objectName: "emptyActions"
                     anchors.left: parent.left
                     anchors.right: parent.right
-                    visible: ticker.powerState === Power.Empty
-                    onAddServer: ticker.addServer()
-                    onBuyKey: homeSummary.buyKey()
+                    active: ticker.powerState === Power.Empty
+                    visible: active
+                    sourceComponent: EmptyActions {
+                        objectName: "emptyActions"
+                        onAddServer: ticker.addServer()
+                        onBuyKey: homeSummary.buyKey()
+                    }
                 }
 
                 ColumnLayout {
                     id: server
                     anchors.left: parent.left
                     anchors.right: parent.right
-                    visible: ticker.powerState !== Power.Empty
+                    visible: !empty.active
                     spacing: 12
 
                     ServerSummary {

@@ -80,15 +80,20 @@ T.AbstractButton {
     Accessible.onPressAction: activate()
 
     background: Item {
-        SoftShadow {
+        // Only glowing buttons have a shadow, so only they build one.
+        Loader {
             anchors.fill: parent
-            anchors.margins: -extent
-            visible: root.glow && root.enabled && !root.loading
-            color: "#4D4F46E5"
-            blur: 25
-            spread: -5
-            offsetY: 10
-            cornerRadius: height / 2
+            active: root.glow
+            visible: root.enabled && !root.loading
+            sourceComponent: SoftShadow {
+                anchors.fill: parent
+                anchors.margins: -extent
+                color: "#4D4F46E5"
+                blur: 25
+                spread: -5
+                offsetY: 10
+                cornerRadius: height / 2
+            }
         }
 
         Rectangle {
