@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
 
 namespace norv {
 namespace {
@@ -74,9 +75,9 @@ QCache<QString, QImage>& drawnShadows()
 
 } // namespace
 
-SoftShadow::SoftShadow(QQuickItem* parent) : QQuickPaintedItem(parent)
+SoftShadow::SoftShadow(QQuickItem* parent) : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents, true);
 }
 
 void SoftShadow::setColor(const QColor& color)
@@ -154,37 +155,32 @@ QImage SoftShadow::blurredMask(const QSize& pixels, const QPainterPath& shape, q
     return mask;
 }
 
-void SoftShadow::paint(QPainter* painter)
+QImage SoftShadow::drawnImage(qreal dpr, int* reduction) const
 {
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const qreal reach = extent();
     const QRectF caster(reach, reach, width() - 2 * reach, height() - 2 * reach);
     if (caster.width() <= 0 || caster.height() <= 0 || m_color.alpha() == 0)
-        return;
+        return {};
     const QRectF shadow =
         caster.adjusted(-m_spread, -m_spread, m_spread, m_spread).translated(m_offsetX, m_offsetY);
     if (shadow.width() <= 0 || shadow.height() <= 0)
-        return;
+        return {};
 
     const QSize pixels(std::ceil(width() * dpr), std::ceil(height() * dpr));
     const qreal sigma = sigmaFor(m_blur) * dpr;
-    const int reduction = reductionFor(sigma);
-    const QRectF source(0, 0, width() * dpr / reduction, height() * dpr / reduction);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    *reduction = reductionFor(sigma);
     const QString key = QStringLiteral("%1x%2@%3 %4 %5 %6,%7 %8 %9")
                             .arg(width()).arg(height()).arg(dpr).arg(m_blur).arg(m_spread).arg(m_offsetX)
                             .arg(m_offsetY).arg(m_cornerRadius).arg(m_color.rgba());
     static QMutex cacheLock;
     QMutexLocker locked(&cacheLock);
-    if (const QImage* drawn = drawnShadows().object(key)) {
-        painter->drawImage(QRectF(0, 0, width(), height()), *drawn, source);
-        return;
-    }
+    if (const QImage* drawn = drawnShadows().object(key))
+        return *drawn;
     const qreal radius =
         std::min({std::max<qreal>(m_cornerRadius + m_spread, 0), shadow.width() / 2, shadow.height() / 2});
     QPainterPath shape;
     shape.addRoundedRect(QRectF(shadow.topLeft() * dpr, shadow.size() * dpr), radius * dpr, radius * dpr);
-    const QImage mask = blurredMask(pixels, shape, sigma, reduction);
+    const QImage mask = blurredMask(pixels, shape, sigma, *reduction);
 
     QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
     tinted.fill(Qt::transparent);
@@ -194,9 +190,49 @@ void SoftShadow::paint(QPainter* painter)
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
         tint.fillRect(tinted.rect(), m_color);
     }
-    painter->drawImage(QRectF(0, 0, width(), height()), tinted, source);
-    const auto bytes = static_cast<int>(tinted.sizeInBytes());
-    drawnShadows().insert(key, new QImage(std::move(tinted)), bytes);
+    drawnShadows().insert(key, new QImage(tinted), static_cast<int>(tinted.sizeInBytes()));
+    return tinted;
+}
+
+QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    auto* node = static_cast<QSGImageNode*>(old);
+    const qreal dpr = window()->effectiveDevicePixelRatio();
+    int reduction = 1;
+    const QImage image = drawnImage(dpr, &reduction);
+    if (image.isNull()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+    }
+    // The same drawing is kept on the same texture: a move or a repaint
+    // elsewhere does not upload it again.
+    if (!node->texture() || image.cacheKey() != m_textureKey) {
+        node->setTexture(window()->createTextureFromImage(image));
+        m_textureKey = image.cacheKey();
+    }
+    node->setRect(boundingRect());
+    // The image is rounded up to whole pixels; only the part the item covers is shown.
+    node->setSourceRect(QRectF(0, 0, width() * dpr / reduction, height() * dpr / reduction));
+    return node;
+}
+
+void SoftShadow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+void SoftShadow::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged)
+        update();
 }
 
 } // namespace norv

@@ -3,15 +3,16 @@
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace norv {
 
 // A blurred rounded-rectangle shadow (a CSS-like box shadow). The item covers
 // its caster grown by `extent` on every side; anchor it with margins of
-// -extent to the caster.
-class SoftShadow : public QQuickPaintedItem {
+// -extent to the caster. The blur is drawn small and the scene graph scales
+// it up, so no full-size image is ever painted.
+class SoftShadow : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY shapeChanged)
@@ -49,7 +50,14 @@ public:
     // an image `reduction` times smaller on each side.
     static QImage blurredMask(const QSize& pixels, const QPainterPath& shape, qreal sigma, int reduction);
 
-    void paint(QPainter* painter) override;
+    // The shadow at `dpr`, tinted, `reduction` times smaller than the item's
+    // pixels; null when there is nothing to draw.
+    QImage drawnImage(qreal dpr, int* reduction) const;
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 Q_SIGNALS:
     void shapeChanged();
@@ -63,6 +71,7 @@ private:
     qreal m_offsetX = 0;
     qreal m_offsetY = 0;
     qreal m_cornerRadius = 0;
+    qint64 m_textureKey = 0;
 };
 
 } // namespace norv
