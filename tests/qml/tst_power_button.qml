@@ -42,9 +42,11 @@ Item {
             hero.powerState = data.state;
             compare(button.Accessible.name, data.label);
             compare(findChild(hero, "heroTitle").text, data.title);
-            compare(findChild(button, "arc").visible, data.arc);
+            // The arc is built only while connecting.
+            const arc = findChild(button, "arc");
+            compare(arc !== null && arc.visible, data.arc);
+            compare(arc !== null && findChild(arc, "spin").running, data.arc);
             compare(findChild(button, "halo").visible, data.halo);
-            compare(findChild(button, "spin").running, data.arc);
             compare(findChild(button, "breathe").running, data.halo);
             compare(findChild(hero, "heroSubtitle").visible, data.state !== Power.On);
             compare(findChild(hero, "heroElapsed").visible, data.state === Power.On);

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
-import QtQuick.Shapes
 import Norv
 
 // The big round button with the ghost. It takes taps in every look; what a
@@ -149,40 +148,19 @@ Item {
         }
 
         // Connecting: half a circle that turns around the button.
-        Shape {
-            id: arc
-            objectName: "arc"
+        Loader {
+            id: arcLoader
             anchors.centerIn: parent
             width: root.size + 8
             height: width
-            visible: root.powerState === Power.Connecting
-            enabled: false
-
-            ShapePath {
-                strokeColor: AppTheme.colors.accentBright
-                strokeWidth: 3
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                PathAngleArc {
-                    centerX: arc.width / 2
-                    centerY: arc.height / 2
-                    radiusX: arc.width / 2 - 1.5
-                    radiusY: radiusX
-                    startAngle: -135
-                    sweepAngle: 180
-                }
-            }
-
-            NumberAnimation on rotation {
-                id: spin
-                objectName: "spin"
-                from: 0
-                to: 360
-                duration: 1100
-                loops: Animation.Infinite
-                running: root.spinning
-                onRunningChanged: if (!running) arc.rotation = 0
-            }
+            active: root.powerState === Power.Connecting
+            source: Qt.resolvedUrl("ConnectingArc.qml")
+        }
+        Binding {
+            target: arcLoader.item
+            property: "spinning"
+            value: root.spinning
+            when: arcLoader.status === Loader.Ready
         }
 
         TapHandler {
