@@ -16,8 +16,11 @@ Window {
 
     property App root: null
 
+    // Sized from the window, not its content item: that one stays 0 × 0 until
+    // the window shows, and the screens would be laid out twice.
     Loader {
-        anchors.fill: parent
+        width: window.width
+        height: window.height
         active: window.root !== null
         sourceComponent: AppFrame {
             root: window.root
