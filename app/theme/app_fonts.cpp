@@ -42,6 +42,8 @@ AppFontFamilies loadFamilies()
                                    u"SpaceGrotesk-Bold.ttf"_s},
                                   families.base);
     families.mono = loadFamily({u"JetBrainsMono-Regular.ttf"_s, u"JetBrainsMono-Bold.ttf"_s}, u"monospace"_s);
+    // Reading the system's fonts is left to the first text otherwise, on the main thread.
+    QFontDatabase::families();
     return families;
 }
 
