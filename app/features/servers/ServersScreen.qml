@@ -136,7 +136,7 @@ Item {
             objectName: "row_" + rowKey
             x: 20
             width: ListView.view.width - 40
-            height: topGap + loader.height
+            height: topGap + (loader.item ? loader.item.implicitHeight : 0)
 
             Loader {
                 id: loader
