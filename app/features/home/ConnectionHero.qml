@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Norv
 
@@ -102,23 +101,27 @@ Column {
             font.pixelSize: 15
         }
 
-        Row {
+        // Built while connected: most starts are not.
+        Loader {
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.connected
-            topPadding: 12
-            spacing: 40
+            active: root.connected
+            visible: active
+            sourceComponent: Row {
+                topPadding: 12
+                spacing: 40
 
-            Speed {
-                objectName: "downSpeed"
-                caption: L10n.s.homeDownload
-                iconData: AppIcons.arrowDown
-                mbps: root.downMbps
-            }
-            Speed {
-                objectName: "upSpeed"
-                caption: L10n.s.homeUpload
-                iconData: AppIcons.arrowUp
-                mbps: root.upMbps
+                Speed {
+                    objectName: "downSpeed"
+                    caption: L10n.s.homeDownload
+                    iconData: AppIcons.arrowDown
+                    mbps: root.downMbps
+                }
+                Speed {
+                    objectName: "upSpeed"
+                    caption: L10n.s.homeUpload
+                    iconData: AppIcons.arrowUp
+                    mbps: root.upMbps
+                }
             }
         }
     }
