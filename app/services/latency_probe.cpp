@@ -25,7 +25,10 @@ toolkit::CallbackAwaiter<bool> connectedOrFailed(QTcpSocket* socket, QTimer* tim
             timer->stop();
             QObject::disconnect(socket, nullptr, timer, nullptr);
             QObject::disconnect(timer, nullptr, socket, nullptr);
-            finish(ok);
+            // Resumed from the event loop, not from inside the socket's own
+            // signal: the probe then aborts and destroys the socket, and Qt
+            // went on using it after the signal returned.
+            QTimer::singleShot(0, timer, [finish = std::move(finish), ok]() { finish(ok); });
         };
         QObject::connect(socket, &QAbstractSocket::connected, timer, [once]() { once(true); });
         QObject::connect(socket, &QAbstractSocket::errorOccurred, timer, [once]() { once(false); });

@@ -63,6 +63,19 @@ TEST(LatencyProbe, TcpMeasuresAnOpenPortAndFailsOnAClosedOne)
     EXPECT_EQ(testsupport::runTask(LatencyProbe::tcp(u"127.0.0.1"_s, 0)), std::nullopt);
 }
 
+TEST(LatencyProbe, ManyProbesInARowLeaveEverySocketAlone)
+{
+    // The probe ends its socket as soon as it connects or fails; it once did
+    // so inside the socket's own signal, and the process crashed now and then.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 closed = closedLoopbackPort();
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_TRUE(testsupport::runTask(LatencyProbe::tcp(u"127.0.0.1"_s, server.serverPort())).has_value());
+        EXPECT_EQ(testsupport::runTask(LatencyProbe::tcp(u"127.0.0.1"_s, closed)), std::nullopt);
+    }
+}
+
 TEST(LatencyProbe, TcpManyKeepsAtMostSixAttemptsInFlight)
 {
     struct Case {
