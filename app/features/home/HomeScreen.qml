@@ -16,8 +16,7 @@ Item {
         id: ticker
         objectName: "ticker"
         appState: root.AppStateScope.appState
-        onScreen: root.visible && root.Window.visibility !== Window.Minimized
-                  && root.Window.visibility !== Window.Hidden
+        onScreen: ShellRules.isOnScreen(root.visible, root.Window.visibility)
     }
     HomeSummary {
         id: homeSummary

@@ -35,8 +35,7 @@ Item {
     }
     // Nobody sees a hidden tab or a minimised window: the endless animations
     // rest there instead of waking the process sixty times a second.
-    readonly property bool onScreen: visible && Window.visibility !== Window.Minimized
-                                     && Window.visibility !== Window.Hidden
+    readonly property bool onScreen: ShellRules.isOnScreen(visible, Window.visibility)
     readonly property bool spinning: powerState === Power.Connecting && !reduceMotion && onScreen
     readonly property bool breathing: powerState === Power.On && !reduceMotion && onScreen
 

@@ -33,8 +33,7 @@ Flickable {
         id: ticker
         objectName: "ticker"
         appState: root.appState
-        onScreen: root.visible && root.Window.visibility !== Window.Minimized
-                  && root.Window.visibility !== Window.Hidden
+        onScreen: ShellRules.isOnScreen(root.visible, root.Window.visibility)
     }
 
     GridLayout {

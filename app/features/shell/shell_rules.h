@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -33,6 +34,13 @@ public:
     Q_INVOKABLE static bool isDesktopWidth(double width) { return width >= kDesktopMinWidth; }
     // The VPN page puts hero and servers panel side by side from this width.
     Q_INVOKABLE static bool isSideBySide(double width) { return width >= kSideBySideMinWidth; }
+
+    // Whether anyone can see an item: shown, in a window neither minimised
+    // nor hidden. Timers and endless animations rest while it is not.
+    Q_INVOKABLE static bool isOnScreen(bool visible, int windowVisibility)
+    {
+        return visible && windowVisibility != QWindow::Minimized && windowVisibility != QWindow::Hidden;
+    }
 
     // Automatic selection speaks for a group only when the selected server
     // is one of its own.

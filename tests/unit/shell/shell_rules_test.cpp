@@ -21,6 +21,15 @@ TEST(ShellRulesTest, WidthThresholds)
     EXPECT_TRUE(ShellRules::isSideBySide(820));
 }
 
+TEST(ShellRulesTest, OnScreenOnlyWhenShownInAWindowThatShows)
+{
+    EXPECT_TRUE(ShellRules::isOnScreen(true, QWindow::Windowed));
+    EXPECT_TRUE(ShellRules::isOnScreen(true, QWindow::FullScreen));
+    EXPECT_FALSE(ShellRules::isOnScreen(false, QWindow::Windowed));
+    EXPECT_FALSE(ShellRules::isOnScreen(true, QWindow::Minimized));
+    EXPECT_FALSE(ShellRules::isOnScreen(true, QWindow::Hidden));
+}
+
 TEST(ShellRulesTest, GroupAutoRowAndSelection)
 {
     struct Case {
