@@ -136,7 +136,10 @@ Item {
             objectName: "row_" + rowKey
             x: 20
             width: ListView.view.width - 40
-            height: topGap + (loader.item ? loader.item.implicitHeight : 0)
+            // While its row is still being built (the tab is built in the
+            // background, and then so are the rows) the slot counts as one row
+            // high: at zero the list would go on building rows to fill its cache.
+            height: topGap + (loader.item ? loader.item.implicitHeight : 64)
 
             Loader {
                 id: loader
