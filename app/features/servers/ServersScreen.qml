@@ -139,7 +139,9 @@ Item {
             // While its row is still being built (the tab is built in the
             // background, and then so are the rows) the slot counts as one row
             // high: at zero the list would go on building rows to fill its cache.
-            height: topGap + (loader.item ? loader.item.implicitHeight : 64)
+            // The loader's height, not the row's implicit one: reading that
+            // while the row settles made a binding loop.
+            height: topGap + (loader.item ? loader.height : 64)
 
             Loader {
                 id: loader
