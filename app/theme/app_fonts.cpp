@@ -62,6 +62,9 @@ AppFontFamilies loadAll()
         QFont::insertSubstitution(families.display, families.base);
     QFont font = QGuiApplication::font();
     font.setFamily(families.base);
+    // Body text's size. Every text measures itself against the default font
+    // too, which then shares body text's font engine instead of loading its own.
+    font.setPixelSize(15);
     QGuiApplication::setFont(font);
     return families;
 }

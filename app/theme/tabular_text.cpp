@@ -68,6 +68,11 @@ TabularText::TabularText(QQuickItem* parent) : QQuickPaintedItem(parent)
     setAntialiasing(true);
     // Baseline anchors (a number beside its unit) follow the painted line.
     connect(this, &QQuickItem::heightChanged, this, &TabularText::placeBaseline);
+}
+
+void TabularText::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
     relayout();
 }
 
@@ -118,6 +123,17 @@ void TabularText::setElide(Qt::TextElideMode elide)
 
 void TabularText::relayout()
 {
+    // QML sets the font one part at a time (family, size, weight): laying out
+    // each step would make a font engine for every font on the way.
+    if (!isComponentComplete())
+        return;
+    if (m_text.isEmpty()) {
+        // Nothing to show takes no room and loads no font (a latency not yet
+        // measured is an empty text in every row).
+        setImplicitSize(0, 0);
+        update();
+        return;
+    }
     const QFontMetricsF metrics(m_font);
     setImplicitSize(std::ceil(lineWidth(m_text, metrics)), std::ceil(metrics.height()));
     placeBaseline();
@@ -131,6 +147,8 @@ qreal TabularText::baselineFor(qreal height, const QFontMetricsF& metrics)
 
 void TabularText::placeBaseline()
 {
+    if (!isComponentComplete() || m_text.isEmpty())
+        return;
     setBaselineOffset(baselineFor(height(), QFontMetricsF(m_font)));
 }
 

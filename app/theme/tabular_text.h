@@ -10,7 +10,7 @@ namespace norv {
 
 // One line of text whose digits all take the same width, so that a changing
 // number does not jitter (the base font's figures are proportional and this Qt
-// cannot switch on the font's own tabular figures).
+// cannot switch on the font's own tabular figures). An empty text takes no room.
 class TabularText : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -50,6 +50,9 @@ public:
     void setElide(Qt::TextElideMode elide);
 
     void paint(QPainter* painter) override;
+
+protected:
+    void componentComplete() override;
 
 Q_SIGNALS:
     void textChanged();

@@ -74,7 +74,11 @@ Item {
         when: windowShown
 
         function shown() {
-            return ["flag", "code", "globe"].filter(name => findChild(chip, name).visible);
+            // A replaced form is hidden at once and deleted later.
+            return ["flag", "code", "globe"].filter(name => {
+                const item = findChild(chip, name);
+                return item !== null && item.visible;
+            });
         }
 
         function test_content_data() {

@@ -16,41 +16,53 @@ Item {
     signal renew()
 
     visible: kind !== HomeSummary.NoLine
-    implicitWidth: kind === HomeSummary.Banner ? banner.implicitWidth : info.implicitWidth
-    implicitHeight: !visible ? 0 : kind === HomeSummary.Banner ? banner.implicitHeight : info.implicitHeight
+    implicitWidth: line.implicitWidth
+    implicitHeight: visible ? line.implicitHeight : 0
 
-    AlertBanner {
-        id: banner
-        objectName: "renewBanner"
+    // Only the form that shows is built: each brings texts, and so fonts, of its own.
+    Loader {
+        id: line
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: root.kind === HomeSummary.Banner
-        text: visible ? root.text : ""
-        buttonLabel: L10n.s.homeRenew
-        handler: () => root.renew()
+        sourceComponent: {
+            switch (root.kind) {
+            case HomeSummary.Banner: return banner;
+            case HomeSummary.InfoLine: return info;
+            }
+            return null;
+        }
+    }
+
+    Component {
+        id: banner
+        AlertBanner {
+            objectName: "renewBanner"
+            text: root.text
+            buttonLabel: L10n.s.homeRenew
+            handler: () => root.renew()
+        }
     }
 
     // The info line: expiry and traffic in muted text, then Renew.
-    RowLayout {
+    Component {
         id: info
-        objectName: "subscriptionInfoLine"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        visible: root.kind === HomeSummary.InfoLine
-        spacing: 8
+        RowLayout {
+            objectName: "subscriptionInfoLine"
+            spacing: 8
 
-        AppText {
-            objectName: "subscriptionInfoText"
-            Layout.fillWidth: true
-            leftPadding: 4
-            text: info.visible ? root.text : ""
-            font.pixelSize: 14
-            color: AppTheme.colors.textMuted
-        }
-        AppTextButton {
-            objectName: "renewButton"
-            text: L10n.s.homeRenew
-            onClicked: root.renew()
+            AppText {
+                objectName: "subscriptionInfoText"
+                Layout.fillWidth: true
+                leftPadding: 4
+                text: root.text
+                font.pixelSize: 14
+                color: AppTheme.colors.textMuted
+            }
+            AppTextButton {
+                objectName: "renewButton"
+                text: L10n.s.homeRenew
+                onClicked: root.renew()
+            }
         }
     }
 }

@@ -151,19 +151,22 @@ T.AbstractButton {
                 }
             }
 
-            Text {
+            // Icon-only buttons build no label: even an empty text loads its font.
+            Loader {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
-                visible: !root.iconOnly
+                active: !root.iconOnly
                 width: Math.min(implicitWidth, box.width - box.leadWidth)
-                text: root.text
-                font.family: AppTheme.fontFamily
-                font.pixelSize: root.large ? 16 : 14
-                font.weight: Font.DemiBold
-                color: root.contentColor
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                textFormat: Text.PlainText
+                sourceComponent: Text {
+                    text: root.text
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: root.large ? 16 : 14
+                    font.weight: Font.DemiBold
+                    color: root.contentColor
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    textFormat: Text.PlainText
+                }
             }
         }
     }

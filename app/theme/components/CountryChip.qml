@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Norv
 
@@ -22,37 +21,52 @@ Rectangle {
     Accessible.name: code
     Accessible.ignored: code.length === 0
 
-    AppIcon {
-        objectName: "globe"
+    // Only the form that shows is built: each text would load its font.
+    Loader {
         anchors.centerIn: parent
-        visible: root.content === CountryFlags.Globe
-        icon: AppIcons.globe
-        size: root.diameter / 2
-        color: AppTheme.colors.textMuted
+        sourceComponent: {
+            switch (root.content) {
+            case CountryFlags.Flag: return flag;
+            case CountryFlags.Code: return codeText;
+            }
+            return globe;
+        }
     }
 
-    Text {
-        objectName: "flag"
-        anchors.centerIn: parent
-        visible: root.content === CountryFlags.Flag
-        text: CountryFlags.flagFor(root.code)
-        // Pixel size: not scaled by the user's text size.
-        font.pixelSize: Math.round(root.diameter / 2)
-        textFormat: Text.PlainText
+    Component {
+        id: globe
+        AppIcon {
+            objectName: "globe"
+            icon: AppIcons.globe
+            size: root.diameter / 2
+            color: AppTheme.colors.textMuted
+        }
     }
 
-    Text {
-        objectName: "code"
-        anchors.centerIn: parent
-        visible: root.content === CountryFlags.Code
-        width: Math.min(implicitWidth, root.diameter - 6)
-        text: root.code
-        font.family: AppTheme.monoFamily
-        font.weight: Font.Bold
-        font.pixelSize: root.diameter < 36 ? 11 : 12
-        color: root.highlighted ? AppTheme.colors.accentText : AppTheme.colors.textSecondary
-        elide: Text.ElideRight
-        horizontalAlignment: Text.AlignHCenter
-        textFormat: Text.PlainText
+    Component {
+        id: flag
+        Text {
+            objectName: "flag"
+            text: CountryFlags.flagFor(root.code)
+            // Pixel size: not scaled by the user's text size.
+            font.pixelSize: Math.round(root.diameter / 2)
+            textFormat: Text.PlainText
+        }
+    }
+
+    Component {
+        id: codeText
+        Text {
+            objectName: "code"
+            width: Math.min(implicitWidth, root.diameter - 6)
+            text: root.code
+            font.family: AppTheme.monoFamily
+            font.weight: Font.Bold
+            font.pixelSize: root.diameter < 36 ? 11 : 12
+            color: root.highlighted ? AppTheme.colors.accentText : AppTheme.colors.textSecondary
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
+        }
     }
 }

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Norv
 
@@ -57,20 +56,24 @@ Item {
             cornerRadius: bar.radius
         }
 
-        AppText {
+        // Built with the first notice: until then its font is not needed.
+        Loader {
             id: label
-            objectName: "noticeText"
             anchors.fill: parent
             anchors.leftMargin: 20
             anchors.rightMargin: 20
-            text: bar.shownText
-            font.pixelSize: 14
-            font.weight: Font.Medium
-            color: AppTheme.colors.background
-            wrapMode: Text.Wrap
-            elide: Text.ElideNone
-            maximumLineCount: 4
-            horizontalAlignment: Text.AlignLeft
+            active: bar.shownText.length > 0
+            sourceComponent: AppText {
+                objectName: "noticeText"
+                text: bar.shownText
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                color: AppTheme.colors.background
+                wrapMode: Text.Wrap
+                elide: Text.ElideNone
+                maximumLineCount: 4
+                horizontalAlignment: Text.AlignLeft
+            }
         }
 
         TapHandler {

@@ -80,3 +80,26 @@ TEST(TabularTextTest, BaselineFollowsThePaintedLine)
     item.setHeight(item.implicitHeight() + 10);
     EXPECT_NEAR(item.baselineOffset(), (item.height() - metrics.height()) / 2 + metrics.ascent(), 0.01);
 }
+
+TEST(TabularTextTest, BuiltFromQmlItLaysOutOnceComplete)
+{
+    TabularText item;
+    // What the QML engine calls around setting the properties.
+    auto& status = static_cast<QQmlParserStatus&>(item);
+    status.classBegin();
+    QFont font(norv::registerAppFonts().base);
+    font.setPixelSize(20);
+    item.setFont(font);
+    item.setText(u"42 ms"_s);
+    EXPECT_EQ(item.implicitWidth(), 0);
+
+    status.componentComplete();
+    const QFontMetricsF metrics(font);
+    EXPECT_EQ(item.implicitWidth(), std::ceil(TabularText::lineWidth(u"42 ms"_s, metrics)));
+    EXPECT_EQ(item.implicitHeight(), std::ceil(metrics.height()));
+    EXPECT_NEAR(item.baselineOffset(), (item.height() - metrics.height()) / 2 + metrics.ascent(), 0.01);
+
+    item.setText(QString());
+    EXPECT_EQ(item.implicitWidth(), 0);
+    EXPECT_EQ(item.implicitHeight(), 0);
+}
