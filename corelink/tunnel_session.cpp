@@ -58,7 +58,13 @@ VpnStatus TunnelSession::status() const
     if (isAttached()) {
         const VpnStatus reported = m_client->snapshot().status;
         // A freshly launched extension reports disconnected until it is told to start.
-        return m_launching && reported == VpnStatus::disconnected ? VpnStatus::connecting : reported;
+        if (m_launching && reported == VpnStatus::disconnected)
+            return VpnStatus::connecting;
+        // Asked to stop but not yet heard from: the tunnel is on its way down,
+        // and a start must not take it for one that runs.
+        if (m_stopPending && isActive(reported))
+            return VpnStatus::disconnecting;
+        return reported;
     }
     return m_launching ? VpnStatus::connecting : VpnStatus::disconnected;
 }
@@ -131,8 +137,11 @@ QCoro::Task<bool> TunnelSession::attach(std::chrono::milliseconds limit)
 
 void TunnelSession::onSnapshot()
 {
-    if (m_client)
+    if (m_client) {
         m_lastError = m_client->snapshot().lastError;
+        if (!isActive(m_client->snapshot().status))
+            m_stopPending = false;
+    }
     schedulePublish();
 }
 
@@ -142,6 +151,7 @@ void TunnelSession::onClosed(ControlClient* client)
         return;
     const VpnStatus last = client->snapshot().status;
     m_client = nullptr;
+    m_stopPending = false;
     client->deleteLater();
     if (last != VpnStatus::disconnected && last != VpnStatus::invalid)
         m_lastError = QStringLiteral("The tunnel extension stopped unexpectedly");
@@ -238,7 +248,7 @@ bool TunnelSession::isWindingDown() const
     // Once its tunnel is down an extension removes its socket file and exits;
     // until it has closed the connection it would refuse a start.
     const VpnStatus reported = m_client->snapshot().status;
-    return reported == VpnStatus::disconnecting
+    return m_stopPending || reported == VpnStatus::disconnecting
         || (reported == VpnStatus::disconnected && !QFile::exists(norv::tunnel::socketPath(m_identifier)));
 }
 
@@ -301,6 +311,12 @@ void TunnelSession::stopTunnel()
 {
     if (m_launching)
         m_stopRequested = true;
+    // The extension confirms the stop on its own time, later still on a busy
+    // machine; until then the running tunnel counts as going down.
+    if (isAttached() && isActive(m_client->snapshot().status)) {
+        m_stopPending = true;
+        schedulePublish();
+    }
     toolkit::detach(requestStop());
 }
 
@@ -315,6 +331,11 @@ QCoro::Task<void> TunnelSession::requestStop()
         co_await client->request(norv::tunnel::method::stop, Json::object(), kStopLimit);
     } catch (const TunnelError& error) {
         qCDebug(lcSession) << "stop:" << error.what();
+        // Not taken: the tunnel goes on as the extension reports it.
+        if (self && client == m_client) {
+            m_stopPending = false;
+            schedulePublish();
+        }
     }
 }
 

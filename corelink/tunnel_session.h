@@ -41,8 +41,8 @@ public:
     // extension's reason (for example that no core is installed). The status
     // moves to connecting at once and to connected when the core answers.
     QCoro::Task<void> startTunnel(nlohmann::ordered_json options);
-    // Asks the extension to stop; the status follows through disconnecting
-    // to disconnected. Does nothing when no tunnel runs.
+    // Asks the extension to stop; the status is disconnecting from here on
+    // and follows to disconnected. Does nothing when no tunnel runs.
     void stopTunnel();
     // Sends a message to the running extension and answers its reply (none
     // when it replied with none). Throws when the tunnel is not running.
@@ -83,6 +83,8 @@ private:
     ControlClient* m_client = nullptr;
     bool m_launching = false;
     bool m_stopRequested = false;
+    // A stop was sent and the extension has not yet reported going down.
+    bool m_stopPending = false;
     std::optional<QString> m_lastError;
     bool m_publishScheduled = false;
     VpnStatus m_publishedStatus = VpnStatus::invalid;

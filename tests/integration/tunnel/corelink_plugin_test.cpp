@@ -2,6 +2,8 @@
 // a status listener on the app end of a messenger pair, with the real
 // norv-tunnel and the fake core behind the plug-in. The core's loopback
 // ports are fixed, so these tests run one at a time.
+#include <csignal>
+
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
@@ -11,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "qt_printers.h"
@@ -256,6 +259,14 @@ protected:
 
     std::vector<TunnelRecord> saved() const { return preferences().load(); }
 
+    static qint64 runningExtensionPid()
+    {
+        for (const auto& manager : testsupport::runTask(TunnelManager::loadAllFromPreferences(preferences(), locator())))
+            if (const qint64 pid = manager->connection()->extensionPid())
+                return pid;
+        return 0;
+    }
+
     std::optional<Json> savedConfiguration() const
     {
         const auto records = saved();
@@ -466,6 +477,30 @@ TEST_F(CorelinkPluginTest, StartWhileConnectedReloadsTheRunningTunnel)
     EXPECT_EQ(call("status"), EncodableValue("started"));
     EXPECT_EQ(events.size(), seen) << "the connection did not go down: " << describe(events.back());
     EXPECT_EQ(events.back(), started);
+}
+
+// On a busy machine the extension may get to a stop only after the next
+// start has been asked for: that start must bring up a fresh tunnel, not
+// reload the one on its way down (which then fails with "not running").
+TEST_F(CorelinkPluginTest, StartRightAfterStopBringsUpAFreshTunnelEvenBeforeTheExtensionHeardOfTheStop)
+{
+    listen();
+    ASSERT_TRUE(start(configuration(1)).isNull());
+    ASSERT_TRUE(waitForEvent("started"));
+    const qint64 first = runningExtensionPid();
+    ASSERT_GT(first, 0);
+    environment.track(first);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGSTOP), 0);
+    QTimer::singleShot(1s, [first] { ::kill(static_cast<pid_t>(first), SIGCONT); });
+    EXPECT_TRUE(call("stop").isNull());
+    EXPECT_EQ(call("status"), EncodableValue("stopping"));
+    EXPECT_TRUE(start(configuration(2)).isNull());
+
+    ASSERT_TRUE(waitForEvent("started"));
+    EXPECT_NE(runningExtensionPid(), first);
+    EXPECT_TRUE(portAnswers(10901)) << "the second configuration runs";
+    EXPECT_TRUE(TunnelTestEnvironment::waitForExit(first));
 }
 
 TEST_F(CorelinkPluginTest, ACoreCrashGivesAStoppedEventWithTheError)
