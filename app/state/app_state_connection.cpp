@@ -395,6 +395,10 @@ QCoro::Task<void> AppState::checkSelectedServer(int generation)
     }
     if (!measured || !*alive || !stillWanted())
         co_return;
+    // Another server picked meanwhile restarts the core under the measurement:
+    // its results say nothing about the server pinned before.
+    if (!m_selected || m_selected->id != current.id)
+        co_return;
 
     const auto result = results.constFind(current.id);
     if (result == results.cend() || *result >= 0)

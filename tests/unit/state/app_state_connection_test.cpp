@@ -1,4 +1,5 @@
 #include "app_state_fixture.h"
+#include "dispatcher.h"
 
 #include <QSignalSpy>
 
@@ -478,6 +479,25 @@ TEST_F(HealthCheckTest, AtMostTwoFallbacksPerConnection)
     connectNow();
     ASSERT_TRUE(waitUntil([&] { return !notices.isEmpty(); }));
     EXPECT_EQ(state->selected()->id, id("d"));
+}
+
+// The core restarts for a server the user picks while it is being measured,
+// so the pinned server's failure says nothing: the user's choice stands.
+TEST_F(HealthCheckTest, AServerPickedDuringTheMeasurementIsLeftAlone)
+{
+    importFour();
+    vpn.urlTestResults = {{id("a"), -1}, {id("b"), 300}, {id("c"), 90}};
+    const Profile b = profileOn(u"b.example"_s);
+    QObject::connect(&vpn, &VpnService::delay, state.get(), [this, b] {
+        if (state->selected()->id != b.id)
+            toolkit::detach(state->switchToProfile(b));
+    });
+    connectNow();
+    ASSERT_TRUE(waitUntil([&] { return vpn.calls.contains(u"select:"_s + b.id); }));
+    settle();
+    EXPECT_EQ(state->selected()->id, b.id);
+    EXPECT_FALSE(vpn.calls.contains(u"select:"_s + id("c")));
+    EXPECT_TRUE(notices.isEmpty());
 }
 
 TEST_F(HealthCheckTest, FailedMeasurementIsLoggedAndChangesNothing)
