@@ -101,6 +101,18 @@ Item {
             compare(round.Accessible.name, "Add server");
             compare(first.Accessible.name, "First");
         }
+
+        // A text button is its label plus padding, and shows the label whole.
+        function test_textButtonsShowTheirLabel() {
+            for (const button of [first, large]) {
+                const label = findChild(button.contentItem, "buttonLabel");
+                verify(label !== null && label.visible);
+                verify(label.implicitWidth > 20);
+                compare(label.width, label.implicitWidth);
+                compare(button.width, label.implicitWidth + button.leftPadding + button.rightPadding);
+            }
+            compare(findChild(round.contentItem, "buttonLabel"), null);
+        }
     }
 
     TestCase {

@@ -119,8 +119,8 @@ T.AbstractButton {
 
         readonly property real leadWidth: root.hasIcon || root.loading ? root.iconSize + (root.iconOnly ? 0 : 8) : 0
 
-        implicitWidth: leadWidth + (root.iconOnly ? 0 : label.implicitWidth)
-        implicitHeight: Math.max(root.iconSize, label.implicitHeight)
+        implicitWidth: leadWidth + (label.item ? label.item.implicitWidth : 0)
+        implicitHeight: Math.max(root.iconSize, label.item ? label.item.implicitHeight : 0)
 
         Row {
             anchors.centerIn: parent
@@ -156,8 +156,9 @@ T.AbstractButton {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
                 active: !root.iconOnly
-                width: Math.min(implicitWidth, box.width - box.leadWidth)
                 sourceComponent: Text {
+                    objectName: "buttonLabel"
+                    width: Math.min(implicitWidth, box.width - box.leadWidth)
                     text: root.text
                     font.family: AppTheme.fontFamily
                     font.pixelSize: root.large ? 16 : 14
