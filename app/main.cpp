@@ -1,7 +1,11 @@
 #include "main.h"
 
+#include <memory>
+
+#include <QCoro/QCoroSignal>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
@@ -12,7 +16,6 @@
 #include "font_licenses.h"
 #include "l10n/l10n.h"
 #include "storage/kv_store.h"
-#include "theme/app_fonts.h"
 #include "utils/tv_detector.h"
 #include "window_setup.h"
 
@@ -20,6 +23,8 @@ namespace norv {
 namespace {
 
 const QUrl kMainQml(QStringLiteral("qrc:/Norv/Main.qml"));
+// The window opens 420 pixels wide, so its first frame shows the mobile shell.
+const QUrl kFirstShellQml(QStringLiteral("qrc:/Norv/features/shell/MobileShell.qml"));
 
 void initialiseToolkit(toolkit::Engine& engine)
 {
@@ -31,6 +36,13 @@ void initialiseToolkit(toolkit::Engine& engine)
     engine.qml().addImportPath(QStringLiteral("qrc:/"));
     // Our controls theme themselves; stock ones get the plain style.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+}
+
+// Starts loading a document's types on the engine's loader thread; they stay
+// cached while the component lives.
+std::unique_ptr<QQmlComponent> startLoading(QQmlEngine& engine, const QUrl& url)
+{
+    return std::make_unique<QQmlComponent>(&engine, url, QQmlComponent::Asynchronous);
 }
 
 // The window comes from Main.qml; until the application root is loaded it
@@ -69,12 +81,17 @@ void runAppRoot(toolkit::Engine& engine, QWindow* window)
 QCoro::Task<void> appMain(toolkit::Engine& engine)
 {
     initialiseToolkit(engine);
-    preloadAppFonts();
+    // The types of the window and of its first screen load in the background
+    // meanwhile; building them waits for nothing after that.
+    const std::unique_ptr<QQmlComponent> windowTypes = startLoading(engine.qml(), kMainQml);
+    const std::unique_ptr<QQmlComponent> shellTypes = startLoading(engine.qml(), kFirstShellQml);
     registerFontLicenses();
     co_await KvStore::init();
     // Before any window exists, so that a language chosen earlier is in force on the first frame.
     L10n::instance().load();
     co_await TvDetector::isTV();
+    if (windowTypes->isLoading())
+        co_await qCoro(windowTypes.get(), &QQmlComponent::statusChanged);
 
     QWindow* window = createWindow(engine);
     if (!window) {

@@ -10,6 +10,7 @@
 #include "frame_report.h"
 #include "host_bundle.h"
 #include "main.h"
+#include "theme/app_fonts.h"
 #include "ui_automation.h"
 
 int main(int argc, char* argv[])
@@ -20,6 +21,8 @@ int main(int argc, char* argv[])
     toolkit::AppLinks links(QCoreApplication::arguments());
     if (links.forwardToRunningInstance())
         return 0;
+    // Reading the fonts takes a worker thread longer than loading the window's types.
+    norv::preloadAppFonts();
     // A later launch (from the launcher or a link) comes for this window.
     const auto raiseWindows = [] {
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
