@@ -16,6 +16,7 @@
 #include "font_licenses.h"
 #include "l10n/l10n.h"
 #include "storage/kv_store.h"
+#include "theme/first_screen_fonts.h"
 #include "utils/tv_detector.h"
 #include "window_setup.h"
 
@@ -52,6 +53,17 @@ QWindow* createWindow(toolkit::Engine& engine)
     engine.qml().load(kMainQml);
     const auto roots = engine.qml().rootObjects();
     return roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first());
+}
+
+// What the first frame drew with is made ahead on the next start.
+void rememberFirstFrameFonts(QWindow* window)
+{
+    if (auto* quickWindow = qobject_cast<QQuickWindow*>(window)) {
+        QObject::connect(
+            quickWindow, &QQuickWindow::frameSwapped, quickWindow,
+            [quickWindow] { FirstScreenFonts::remember(*quickWindow, FirstScreenFonts::defaultFile()); },
+            Qt::ConnectionType(Qt::AutoConnection | Qt::SingleShotConnection));
+    }
 }
 
 void prepareWindowLater(QWindow* window)
@@ -100,6 +112,7 @@ QCoro::Task<void> appMain(toolkit::Engine& engine)
         co_return;
     }
     prepareWindowLater(window);
+    rememberFirstFrameFonts(window);
     installFrameworkErrorHook(engine);
     installUncaughtErrorHook();
     runAppRoot(engine, window);

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
+#include "first_screen_fonts.h"
+
 using namespace Qt::StringLiterals;
 
 namespace norv {
@@ -69,12 +71,26 @@ AppFontFamilies loadAll()
     return families;
 }
 
+// Runs on the main thread while start-up waits for the window's types, if
+// the fonts are in by then; later it finds the engines made and costs little.
+void registerAndWarm()
+{
+    registerAppFonts();
+    FirstScreenFonts::warm(FirstScreenFonts::defaultFile());
+}
+
 } // namespace
 
 void preloadAppFonts()
 {
-    if (!loading().valid())
-        loading() = std::async(std::launch::async, loadFamilies).share();
+    if (loading().valid())
+        return;
+    loading() = std::async(std::launch::async, [] {
+                    AppFontFamilies families = loadFamilies();
+                    if (QCoreApplication* app = QCoreApplication::instance())
+                        QMetaObject::invokeMethod(app, &registerAndWarm, Qt::QueuedConnection);
+                    return families;
+                }).share();
 }
 
 const AppFontFamilies& registerAppFonts()
