@@ -1,7 +1,9 @@
 #include "main.h"
 
+#include <future>
 #include <memory>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -16,6 +18,7 @@
 #include "font_licenses.h"
 #include "l10n/l10n.h"
 #include "storage/kv_store.h"
+#include "theme/app_fonts.h"
 #include "theme/first_screen_fonts.h"
 #include "utils/tv_detector.h"
 #include "window_setup.h"
@@ -97,11 +100,17 @@ QCoro::Task<void> appMain(toolkit::Engine& engine)
     // meanwhile; building them waits for nothing after that.
     const std::unique_ptr<QQmlComponent> windowTypes = startLoading(engine.qml(), kMainQml);
     const std::unique_ptr<QQmlComponent> shellTypes = startLoading(engine.qml(), kFirstShellQml);
+    std::future<QList<QFont>> firstFrameFonts =
+        std::async(std::launch::async, FirstScreenFonts::remembered, FirstScreenFonts::defaultFile());
     registerFontLicenses();
     co_await KvStore::init();
     // Before any window exists, so that a language chosen earlier is in force on the first frame.
     L10n::instance().load();
     co_await TvDetector::isTV();
+    // Made while the window's types load, not by the first frame.
+    co_await appFontsLoaded();
+    registerAppFonts();
+    FirstScreenFonts::warm(firstFrameFonts.get());
     if (windowTypes->isLoading())
         co_await qCoro(windowTypes.get(), &QQmlComponent::statusChanged);
 

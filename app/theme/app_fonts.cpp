@@ -6,8 +6,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-
-#include "first_screen_fonts.h"
+#include <QPromise>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +54,12 @@ std::shared_future<AppFontFamilies>& loading()
     return families;
 }
 
+QPromise<void>& loaded()
+{
+    static QPromise<void> promise;
+    return promise;
+}
+
 AppFontFamilies loadAll()
 {
     preloadAppFonts();
@@ -71,26 +76,24 @@ AppFontFamilies loadAll()
     return families;
 }
 
-// Runs on the main thread while start-up waits for the window's types, if
-// the fonts are in by then; later it finds the engines made and costs little.
-void registerAndWarm()
-{
-    registerAppFonts();
-    FirstScreenFonts::warm(FirstScreenFonts::defaultFile());
-}
-
 } // namespace
 
 void preloadAppFonts()
 {
     if (loading().valid())
         return;
+    loaded().start();
     loading() = std::async(std::launch::async, [] {
                     AppFontFamilies families = loadFamilies();
-                    if (QCoreApplication* app = QCoreApplication::instance())
-                        QMetaObject::invokeMethod(app, &registerAndWarm, Qt::QueuedConnection);
+                    loaded().finish();
                     return families;
                 }).share();
+}
+
+QFuture<void> appFontsLoaded()
+{
+    preloadAppFonts();
+    return loaded().future();
 }
 
 const AppFontFamilies& registerAppFonts()

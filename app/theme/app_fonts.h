@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 
 namespace norv {
@@ -14,6 +15,10 @@ struct AppFontFamilies {
 // Starts reading the embedded fonts on a worker thread, so that start-up goes
 // on meanwhile; registerAppFonts() waits for them. Main thread only.
 void preloadAppFonts();
+
+// Finishes once the embedded fonts are read, so that registering them does
+// not wait. Main thread only.
+QFuture<void> appFontsLoaded();
 
 // Registers the embedded fonts once per process and makes the base family the
 // application's default font. Later calls return the same families.

@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -61,9 +62,9 @@ QList<QFont> remembered(const QString& file)
     return fonts;
 }
 
-void warm(const QString& file)
+void warm(const QList<QFont>& fonts)
 {
-    for (const QFont& font : remembered(file))
+    for (const QFont& font : fonts)
         QFontMetricsF(font).horizontalAdvance(u"Norv VPN 0123456789"_s);
 }
 
@@ -72,14 +73,16 @@ void remember(const QQuickWindow& window, const QString& file)
     QStringList fonts;
     collect(*window.contentItem(), fonts);
     fonts = fonts.first(std::min(fonts.size(), kMaxFonts));
-    if (fonts == readLines(file))
-        return;
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    out.write((fonts.join(u'\n') + u'\n').toUtf8());
-    out.commit();
+    QThreadPool::globalInstance()->start([fonts, file] {
+        if (fonts == readLines(file))
+            return;
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QSaveFile out(file);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write((fonts.join(u'\n') + u'\n').toUtf8());
+            out.commit();
+        }
+    });
 }
 
 } // namespace norv::FirstScreenFonts

@@ -17,14 +17,15 @@ QString defaultFile();
 
 // The fonts remembered in `file`: none when it is missing or oversized, and
 // lines that do not read as a font of a sensible pixel size are skipped.
+// Reads the file: any thread.
 QList<QFont> remembered(const QString& file);
 
-// Makes the engines of the fonts remembered in `file`. Main thread, once the
-// application's fonts are registered.
-void warm(const QString& file);
+// Makes the engines of `fonts`. Main thread, once the application's fonts are
+// registered.
+void warm(const QList<QFont>& fonts);
 
-// Remembers the fonts of the visible texts in `window`, rewriting `file` only
-// when they changed. Main thread.
+// Remembers the fonts of the visible texts in `window`; the global thread pool
+// rewrites `file`, and only when they changed. Main thread.
 void remember(const QQuickWindow& window, const QString& file);
 
 } // namespace norv::FirstScreenFonts

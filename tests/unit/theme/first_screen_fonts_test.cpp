@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ TEST(FirstScreenFontsTest, RemembersTheFontsOfVisibleTextsOnceEach)
     const QTemporaryDir dir;
     const QString file = dir.filePath(u"cache/first-screen-fonts"_s);
     FirstScreenFonts::remember(window, file);
+    QThreadPool::globalInstance()->waitForDone();
     const QList<QFont> fonts = FirstScreenFonts::remembered(file);
     ASSERT_EQ(fonts.size(), 2);
     EXPECT_EQ(fonts[0].pixelSize(), 21);
@@ -70,7 +72,7 @@ TEST(FirstScreenFontsTest, ReadsOnlySensibleFontsFromTheFile)
         out.write(c.bytes);
         out.close();
         EXPECT_EQ(FirstScreenFonts::remembered(file).size(), c.fonts) << c.name;
-        FirstScreenFonts::warm(file);
+        FirstScreenFonts::warm(FirstScreenFonts::remembered(file));
     }
     EXPECT_TRUE(FirstScreenFonts::remembered(dir.filePath(u"missing"_s)).isEmpty());
 }
