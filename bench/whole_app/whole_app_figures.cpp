@@ -43,7 +43,9 @@ using testsupport::TestServer;
 namespace {
 
 struct Settings {
-    int starts = 5;
+    // One start differs from the next by several milliseconds: nine pairs of
+    // alternating starts keep the medians of the app and the floor steady.
+    int starts = 9;
     std::chrono::seconds idle{60};
 };
 
