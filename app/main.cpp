@@ -97,7 +97,7 @@ QCoro::Task<void> appMain(toolkit::Engine& engine)
 {
     initialiseToolkit(engine);
     // The types of the window and of its first screen load in the background
-    // meanwhile; building them waits for nothing after that.
+    // while the rest of start-up goes on.
     const std::unique_ptr<QQmlComponent> windowTypes = startLoading(engine.qml(), kMainQml);
     const std::unique_ptr<QQmlComponent> shellTypes = startLoading(engine.qml(), kFirstShellQml);
     std::future<QList<QFont>> firstFrameFonts =
