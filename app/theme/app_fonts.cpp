@@ -1,12 +1,13 @@
 #include "app_fonts.h"
 
-#include <future>
+#include <memory>
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPromise>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -48,22 +49,16 @@ AppFontFamilies loadFamilies()
     return families;
 }
 
-std::shared_future<AppFontFamilies>& loading()
+QFuture<AppFontFamilies>& loading()
 {
-    static std::shared_future<AppFontFamilies> families;
+    static QFuture<AppFontFamilies> families;
     return families;
-}
-
-QPromise<void>& loaded()
-{
-    static QPromise<void> promise;
-    return promise;
 }
 
 AppFontFamilies loadAll()
 {
     preloadAppFonts();
-    AppFontFamilies families = loading().get();
+    AppFontFamilies families = loading().result();
     // Space Grotesk has no Cyrillic: missing letters come from the base family.
     if (families.display != families.base)
         QFont::insertSubstitution(families.display, families.base);
@@ -80,20 +75,21 @@ AppFontFamilies loadAll()
 
 void preloadAppFonts()
 {
-    if (loading().valid())
+    if (loading().isValid())
         return;
-    loaded().start();
-    loading() = std::async(std::launch::async, [] {
-                    AppFontFamilies families = loadFamilies();
-                    loaded().finish();
-                    return families;
-                }).share();
+    auto promise = std::make_shared<QPromise<AppFontFamilies>>();
+    promise->start();
+    loading() = promise->future();
+    QThreadPool::globalInstance()->start([promise] {
+        promise->addResult(loadFamilies());
+        promise->finish();
+    });
 }
 
-QFuture<void> appFontsLoaded()
+QFuture<AppFontFamilies> appFontsLoaded()
 {
     preloadAppFonts();
-    return loaded().future();
+    return loading();
 }
 
 const AppFontFamilies& registerAppFonts()

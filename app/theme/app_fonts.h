@@ -18,7 +18,7 @@ void preloadAppFonts();
 
 // Finishes once the embedded fonts are read, so that registering them does
 // not wait. Main thread only.
-QFuture<void> appFontsLoaded();
+QFuture<AppFontFamilies> appFontsLoaded();
 
 // Registers the embedded fonts once per process and makes the base family the
 // application's default font. Later calls return the same families.
