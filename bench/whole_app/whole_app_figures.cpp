@@ -322,7 +322,8 @@ void idleConnected(const Settings& settings, Table& table)
             throw std::runtime_error("the connection dropped during the idle run");
     };
     // The ticker and the traffic sampler each tick once a second; the open
-    // window also shows the power button's breathing halo.
+    // window also shows the power button's breathing halo, which steps about
+    // fifteen times a second.
     idleRows(table, u"connected, window open"_s, app->pid(), settings.idle, 2.0, u"≤ 2 /s (ticker, sampler)"_s);
     stillConnected();
     app->request({{u"do"_s, u"minimize"_s}});

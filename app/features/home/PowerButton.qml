@@ -70,16 +70,18 @@ Item {
             radius: width / 2
             color: AppTheme.colors.positiveSoft
             visible: root.powerState === Power.On
-            opacity: 1
+            opacity: breathe.value
 
-            SequentialAnimation on opacity {
+            // The colour is faint: moving the opacity one colour level at a
+            // time draws what sixty frames a second would.
+            BreathingOpacity {
                 id: breathe
                 objectName: "breathe"
                 running: root.breathing
-                loops: Animation.Infinite
-                NumberAnimation { from: 0.55; to: 1.0; duration: 1200; easing.type: Easing.InOutSine }
-                NumberAnimation { from: 1.0; to: 0.55; duration: 1200; easing.type: Easing.InOutSine }
-                onRunningChanged: if (!running) halo.opacity = 1
+                from: 0.55
+                to: 1.0
+                halfCycle: 1200
+                step: 1 / (255 * AppTheme.colors.positiveSoft.a)
             }
         }
 
