@@ -326,6 +326,13 @@ void idleConnected(const Settings& settings, Table& table)
     // fifteen times a second.
     idleRows(table, u"connected, window open"_s, app->pid(), settings.idle, 2.0, u"≤ 2 /s (ticker, sampler)"_s);
     stillConnected();
+    // The same open window on another tab: without the halo in sight.
+    app->click(u"tab2"_s);
+    spin(1s);
+    idleRows(table, u"connected, window open on the settings tab"_s, app->pid(), settings.idle, 2.0,
+             u"≤ 2 /s (ticker, sampler)"_s);
+    app->click(u"tab0"_s);
+    app->waitForShown(u"heroTitle"_s, u"Protected"_s, 5s);
     app->request({{u"do"_s, u"minimize"_s}});
     spin(1s);
     idleRows(table, u"connected, window minimised"_s, app->pid(), settings.idle, 2.0,
