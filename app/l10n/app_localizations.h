@@ -10,7 +10,7 @@ namespace norv {
 // a property. Each language's catalogue must implement it, or it does not
 // compile.
 #define NORV_L10N_TEXT(name)                                                                                           \
-    Q_PROPERTY(QString name READ name CONSTANT)                                                                        \
+    Q_PROPERTY(QString name READ name CONSTANT FINAL)                                                                  \
 public:                                                                                                                \
     virtual QString name() const = 0;
 
@@ -22,7 +22,7 @@ class AppLocalizations : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Catalogues come from L10n.s")
-    Q_PROPERTY(QString localeName READ localeName CONSTANT)
+    Q_PROPERTY(QString localeName READ localeName CONSTANT FINAL)
 
 public:
     virtual QString localeName() const = 0;

@@ -172,8 +172,9 @@ TEST_F(AppStateConnectionTest, ServiceStatusMapsToConnectionStatusWithALogLine)
         ASSERT_TRUE(waitUntil([&] { return !vpnLogBuffer().isEmpty(); }));
         EXPECT_EQ(state.status(), c.expected);
         EXPECT_EQ(state.qmlStatus(), static_cast<AppState::Status>(c.expected));
-        if (!c.line.isEmpty())
+        if (!c.line.isEmpty()) {
             EXPECT_EQ(vpnLogBuffer().entries().last().message, u"ℹ "_s + c.line);
+        }
     }
     EXPECT_EQ(changed.count(), cases.size());
 }
