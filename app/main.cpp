@@ -2,10 +2,12 @@
 
 #include <future>
 #include <memory>
+#include <utility>
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
@@ -43,10 +45,23 @@ void initialiseToolkit(toolkit::Engine& engine)
 }
 
 // Starts loading a document's types on the engine's loader thread; they stay
-// cached while the component lives.
-std::unique_ptr<QQmlComponent> startLoading(QQmlEngine& engine, const QUrl& url)
+// cached while the component lives. The engine owns it until start-up takes it.
+QPointer<QQmlComponent> startLoading(QQmlEngine& engine, const QUrl& url)
 {
-    return std::make_unique<QQmlComponent>(&engine, url, QQmlComponent::Asynchronous);
+    return new QQmlComponent(&engine, url, QQmlComponent::Asynchronous, &engine);
+}
+
+// The types of the window and of its first screen, loading since
+// preloadWindowTypes().
+struct WindowTypes {
+    QPointer<QQmlComponent> window;
+    QPointer<QQmlComponent> shell;
+};
+
+WindowTypes& preloaded()
+{
+    static WindowTypes types;
+    return types;
 }
 
 // The window comes from Main.qml; until the application root is loaded it
@@ -93,13 +108,21 @@ void runAppRoot(toolkit::Engine& engine, QWindow* window)
 
 } // namespace
 
+void preloadWindowTypes(toolkit::Engine& engine)
+{
+    if (preloaded().window)
+        return;
+    initialiseToolkit(engine);
+    preloaded() = {startLoading(engine.qml(), kMainQml), startLoading(engine.qml(), kFirstShellQml)};
+}
+
 QCoro::Task<void> appMain(toolkit::Engine& engine)
 {
-    initialiseToolkit(engine);
     // The types of the window and of its first screen load in the background
     // while the rest of start-up goes on.
-    const std::unique_ptr<QQmlComponent> windowTypes = startLoading(engine.qml(), kMainQml);
-    const std::unique_ptr<QQmlComponent> shellTypes = startLoading(engine.qml(), kFirstShellQml);
+    preloadWindowTypes(engine);
+    const std::unique_ptr<QQmlComponent> windowTypes(std::exchange(preloaded().window, nullptr));
+    const std::unique_ptr<QQmlComponent> shellTypes(std::exchange(preloaded().shell, nullptr));
     std::future<QList<QFont>> firstFrameFonts =
         std::async(std::launch::async, FirstScreenFonts::remembered, FirstScreenFonts::defaultFile());
     registerFontLicenses();

@@ -16,13 +16,10 @@
 int main(int argc, char* argv[])
 {
     QGuiApplication application(argc, argv);
-
-    // A second launch hands its link to the running instance and leaves.
-    toolkit::AppLinks links(QCoreApplication::arguments());
-    if (links.forwardToRunningInstance())
-        return 0;
     // Reading the fonts takes a worker thread longer than loading the window's types.
     norv::preloadAppFonts();
+
+    toolkit::AppLinks links(QCoreApplication::arguments());
     // A later launch (from the launcher or a link) comes for this window.
     const auto raiseWindows = [] {
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
@@ -40,7 +37,12 @@ int main(int argc, char* argv[])
 
     toolkit::Engine engine(&links);
     CorelinkPlugin::registerWith(engine.registry().registrarFor(QStringLiteral("CorelinkPlugin")));
+    norv::preloadWindowTypes(engine);
 
+    // A second launch hands its link to the running instance and leaves. The
+    // background loads above are wasted then, but a first launch gains them.
+    if (links.forwardToRunningInstance())
+        return 0;
     norv::UiAutomation::startIfRequested();
     norv::FrameReport::startIfRequested();
     toolkit::detach(norv::appMain(engine));
