@@ -78,6 +78,15 @@ Item {
             mouseRelease(busy);
         }
 
+        function test_tooltipIsMadeOnHoverAndFollowsIt() {
+            mouseMove(round);
+            tryVerify(() => round.tip !== null);
+            compare(round.tip.text, "Add server");
+            tryVerify(() => round.tip.opened, 2000);
+            mouseMove(root, root.width - 1, root.height - 1);
+            tryVerify(() => !round.tip.visible, 2000);
+        }
+
         function test_pressShrinks() {
             mousePress(first);
             tryCompare(first, "scale", 0.97, 1000);

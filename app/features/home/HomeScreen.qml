@@ -48,18 +48,20 @@ Item {
             Item {
                 implicitHeight: empty.active ? empty.implicitHeight : server.implicitHeight
 
-                // Built only while there is no server: most starts never show it.
+                // Built only while there is no server: most starts never show
+                // it, and by address they do not load its type either.
                 Loader {
                     id: empty
                     anchors.left: parent.left
                     anchors.right: parent.right
                     active: ticker.powerState === Power.Empty
                     visible: active
-                    sourceComponent: EmptyActions {
-                        objectName: "emptyActions"
-                        onAddServer: ticker.addServer()
-                        onBuyKey: homeSummary.buyKey()
-                    }
+                    Component.onCompleted: setSource(Qt.resolvedUrl("EmptyActions.qml"), {"objectName": "emptyActions"})
+                }
+                Connections {
+                    target: empty.item
+                    function onAddServer() { ticker.addServer(); }
+                    function onBuyKey() { homeSummary.buyKey(); }
                 }
 
                 ColumnLayout {
