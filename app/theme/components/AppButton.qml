@@ -21,7 +21,7 @@ T.AbstractButton {
     property bool loading: false
     property string tooltip: ""
     property bool glow: false
-    property T.ToolTip tip: null
+    property AppToolTip tip: null
 
     readonly property bool iconOnly: text.length === 0
     readonly property bool hasIcon: iconData.paths.length > 0
@@ -180,14 +180,14 @@ T.AbstractButton {
         ringWidth: 3
     }
 
-    // The tooltip is made on the first hover, as most buttons are never
-    // hovered; by address, so that its type too loads only then.
-    onHoveredChanged: {
-        if (hovered && tooltip.length > 0 && !tip) {
-            tip = Qt.createComponent("AppToolTip.qml").createObject(root, {
-                "text": Qt.binding(() => root.tooltip),
-                "visible": Qt.binding(() => root.tooltip.length > 0 && root.hovered)
-            });
+    // The tooltip is made on the first hover, as most buttons are never hovered.
+    onHoveredChanged: if (hovered && tooltip.length > 0 && !tip) tip = tipFactory.createObject(root)
+
+    Component {
+        id: tipFactory
+        AppToolTip {
+            text: root.tooltip
+            visible: root.tooltip.length > 0 && root.hovered
         }
     }
 }
