@@ -12,6 +12,7 @@
 
 #include "dispatcher.h"
 #include "host_bundle.h"
+#include "leftovers.h"
 #include "metrics_request.h"
 #include "tunnel_error.h"
 #include "tunnel_manager.h"
@@ -167,6 +168,8 @@ CorelinkPlugin::CorelinkPlugin(toolkit::BinaryMessenger* messenger, Setup setup,
     , m_methods(u"corelink"_s, messenger)
     , m_status(u"corelink/status"_s, messenger)
 {
+    // What a killed extension left behind (its configuration holds credentials).
+    norv::tunnel::removeLeftovers(m_setup.tunnelBundleId);
     m_methods.setMethodCallHandler(
         [this](const toolkit::MethodCall& call, MethodResult result) { handle(call, std::move(result)); });
     m_status.setStreamHandler({
@@ -241,7 +244,7 @@ QCoro::Task<void> CorelinkPlugin::prepare(MethodResult result)
     if (outcome.result == ExtensionActivation::Result::needsApproval) {
         fail(result, "NEEDS_APPROVAL", approvalMessage(outcome.executable));
     } else if (outcome.result == ExtensionActivation::Result::failed) {
-        fail(result, "EXTENSION_FAILED", outcome.message);
+        fail(result, outcome.problem.constData(), outcome.message);
     } else {
         const Loaded loaded = co_await loadManager(true);
         if (!self)

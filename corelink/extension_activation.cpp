@@ -1,13 +1,17 @@
 #include "extension_activation.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <QCoro/QCoroProcess>
 
+#include "control_protocol.h"
+
 namespace corelink {
 namespace {
 
-constexpr auto kIdentifyLimit = std::chrono::seconds(5);
+constexpr auto kAnswerLimit = std::chrono::seconds(15);
 
 using Result = ExtensionActivation::Result;
 using Outcome = ExtensionActivation::Outcome;
@@ -17,6 +21,34 @@ QString quotedForShell(const QString& path)
     QString quoted = path;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+struct Answer {
+    std::optional<QString> output;
+    QString failure;
+};
+
+// Runs the extension with one option and returns what it printed.
+QCoro::Task<Answer> ask(QString path, QString option)
+{
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments({option});
+    process.setStandardInputFile(QProcess::nullDevice());
+    const bool started = co_await qCoro(process).start(QIODevice::ReadOnly, kAnswerLimit);
+    if (!started)
+        co_return Answer{std::nullopt,
+                         QStringLiteral("The tunnel extension %1 cannot be run: %2").arg(path, process.errorString())};
+    const bool finished = co_await qCoro(process).waitForFinished(kAnswerLimit);
+    if (!finished) {
+        process.kill();
+        co_await qCoro(process).waitForFinished(kAnswerLimit);
+        co_return Answer{std::nullopt, QStringLiteral("The tunnel extension %1 does not answer").arg(path)};
+    }
+    const QString output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        co_return Answer{std::nullopt, QStringLiteral("The tunnel extension %1 fails (\"%2\")").arg(path, output.left(200))};
+    co_return Answer{output, {}};
 }
 
 } // namespace
@@ -40,26 +72,16 @@ QCoro::Task<Outcome> ExtensionActivation::activate() const
     const ExtensionPrivilege privilege = m_privilege;
     const QString path = *executable;
 
-    QProcess process;
-    process.setProgram(path);
-    process.setArguments({QStringLiteral("--identify")});
-    process.setStandardInputFile(QProcess::nullDevice());
-    const bool started = co_await qCoro(process).start(QIODevice::ReadOnly, kIdentifyLimit);
-    if (!started)
-        co_return Outcome{Result::failed,
-                          QStringLiteral("The tunnel extension %1 cannot be run: %2").arg(path, process.errorString()),
-                          path};
-    const bool finished = co_await qCoro(process).waitForFinished(kIdentifyLimit);
-    if (!finished) {
-        process.kill();
-        co_await qCoro(process).waitForFinished(kIdentifyLimit);
-        co_return Outcome{Result::failed, QStringLiteral("The tunnel extension %1 does not answer").arg(path), path};
-    }
-    const QString answer = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || answer != identifier)
+    // Ours, of the same build as the app, serving the identifier.
+    const QString expected = QStringLiteral("%1 %2 %3")
+                                 .arg(QLatin1String(norv::tunnel::kProductIdentity), QStringLiteral(NORV_VERSION), identifier);
+    const Answer identity = co_await ask(path, QStringLiteral("--identify"));
+    if (!identity.output)
+        co_return Outcome{Result::failed, identity.failure, path};
+    if (*identity.output != expected)
         co_return Outcome{Result::failed,
                           QStringLiteral("The tunnel extension %1 answers \"%2\" instead of \"%3\"")
-                              .arg(path, answer.left(200), identifier),
+                              .arg(path, identity.output->left(200), expected),
                           path};
 
     if (!privilege.isGranted(path))
@@ -68,6 +90,14 @@ QCoro::Task<Outcome> ExtensionActivation::activate() const
                                          "Grant it once with: sudo setcap cap_net_admin+ep %1")
                               .arg(quotedForShell(path)),
                           path};
+
+    // What connecting needs, checked with the extension's own privilege.
+    const Answer readiness = co_await ask(path, QStringLiteral("--check"));
+    if (!readiness.output)
+        co_return Outcome{Result::failed, readiness.failure, path};
+    const QJsonObject report = QJsonDocument::fromJson(readiness.output->toUtf8()).object();
+    if (const QString problem = report.value(QStringLiteral("problem")).toString(); !problem.isEmpty())
+        co_return Outcome{Result::failed, report.value(QStringLiteral("message")).toString(), path, problem.toLatin1()};
     co_return Outcome{Result::activated, {}, path};
 }
 

@@ -22,6 +22,9 @@ public:
         QString message;
         // The executable found, when one was.
         QString executable;
+        // failed: the error code for the app, one of the extension's problem
+        // codes (control_protocol.h) when it named what connecting lacks.
+        QByteArray problem = "EXTENSION_FAILED";
     };
 
     explicit ExtensionActivation(QString identifier, ExtensionLocator locator = {},
@@ -29,8 +32,10 @@ public:
 
     const QString& identifier() const { return m_identifier; }
 
-    // failed when the executable is missing or does not answer with the
-    // identifier; needsApproval when it lacks the privilege; else activated.
+    // failed when the executable is missing, is not our extension of this
+    // version serving the identifier, or says that connecting lacks something
+    // (TUN device, core, its data); needsApproval when it lacks the
+    // privilege; else activated.
     QCoro::Task<Outcome> activate() const;
 
 private:

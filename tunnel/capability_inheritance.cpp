@@ -7,7 +7,7 @@
 
 namespace norv::tunnel {
 
-void passNetAdminToChildren()
+void passNetAdminAcrossExec()
 {
     if (::geteuid() == 0)
         return;

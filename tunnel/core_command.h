@@ -1,24 +1,49 @@
 #pragma once
 
 #include <optional>
+#include <variant>
 
+#include <QProcessEnvironment>
 #include <QString>
 
 namespace norv::tunnel {
 
-// Which program is the proxy core. A setting of the extension, taken from
-// (first found) the --core option, $NORV_TUNNEL_CORE, the "core" key of
-// $XDG_CONFIG_HOME/norv-vpn/norv-tunnel.conf, else "xray" from PATH.
+// A reason the core cannot run: a code of `problem` and a text for the log.
+struct CoreProblem {
+    const char* code;
+    QString message;
+};
+
+// The core found for a start: the program and the folder of its geo data
+// (empty when none was found; the core then looks where it always does).
+struct FoundCore {
+    QString program;
+    QString assetDirectory;
+};
+
+// Which program is the proxy core, and where its data is.
+//
+// A privileged extension takes it only from root's own settings:
+// /etc/norv-vpn/norv-tunnel.conf ("core=ABSOLUTE-PATH"), else the first of
+// /usr/local/bin/xray and /usr/bin/xray; the file and every folder above it
+// must be root's alone. An unprivileged one (a developer build, root, the
+// tests) takes it from (first found) the --core option, $NORV_TUNNEL_CORE,
+// the "core" key of $XDG_CONFIG_HOME/norv-vpn/norv-tunnel.conf, else "xray"
+// from PATH.
 struct CoreCommand {
     QString command = QStringLiteral("xray");
+    bool trustedOnly = false;
 
     static CoreCommand fromSettings(const QString& option);
+    static CoreCommand fromSystemSettings(const QString& file = systemSettingsFile());
     static QString settingsFile();
+    static QString systemSettingsFile();
 
-    // The absolute path of the program, or none when it is not installed.
-    std::optional<QString> resolve() const;
-    // Says what is missing and what to install.
-    QString notInstalledMessage() const;
+    // The core to run, or why there is none.
+    std::variant<FoundCore, CoreProblem> find() const;
+    // The environment the core runs with: for a privileged extension a short
+    // fixed list, else the extension's own; either way with the asset folder.
+    QProcessEnvironment environmentFor(const FoundCore& core) const;
 };
 
 } // namespace norv::tunnel

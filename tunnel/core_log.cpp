@@ -14,6 +14,15 @@ QString withoutTimestamp(const QString& line)
     return QString(line).remove(timestamp);
 }
 
+// The banner the core prints first (its version and build) says nothing
+// about what went wrong.
+bool isBanner(const QString& line)
+{
+    static const QRegularExpression version(QStringLiteral("^Xray \\d+\\.\\d+\\.\\d+"));
+    const QString text = line.trimmed();
+    return version.match(text).hasMatch() || text == QLatin1String("A unified platform for anti-censorship.");
+}
+
 QString lastLinesOf(const QStringList& lines)
 {
     QStringList last;
@@ -74,7 +83,7 @@ std::optional<QString> coreFailureText(const QStringList& lines, bool killed)
     QStringList errors;
     QStringList written;
     for (const QString& line : lines) {
-        if (line.trimmed().isEmpty())
+        if (line.trimmed().isEmpty() || isBanner(line))
             continue;
         written << line;
         if (line.contains(QLatin1String("[Error]")))

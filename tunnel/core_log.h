@@ -43,7 +43,8 @@ private:
 
 // What to tell the user when the core stopped by itself, from the lines it
 // wrote during its run: its last "[Error]" lines, or else its last lines
-// (a start failure is printed without a level), without their timestamps.
+// (a start failure is printed without a level), without their timestamps
+// and without the core's banner.
 // None when it wrote nothing. A core `killed` by a signal said nothing about
 // it: only its error lines count then, its other lines are from before.
 std::optional<QString> coreFailureText(const QStringList& lines, bool killed = false);

@@ -4,10 +4,13 @@
 #include <stdexcept>
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <QFile>
 
 #include <QCoro/QCoroProcess>
+
+#include "capability_inheritance.h"
 
 namespace norv::tunnel {
 
@@ -23,9 +26,10 @@ CoreProcess::~CoreProcess()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_stopping = true;
-        m_process->kill();
+        signalGroup(SIGKILL);
         m_process->waitForFinished(2000);
     }
+    signalGroup(SIGKILL);
 }
 
 bool CoreProcess::isRunning() const
@@ -33,7 +37,19 @@ bool CoreProcess::isRunning() const
     return m_process && m_process->state() == QProcess::Running;
 }
 
-QCoro::Task<void> CoreProcess::start(QString program, QString configFile, std::optional<QString> errorLogFile)
+qint64 CoreProcess::processGroup() const
+{
+    return isRunning() ? m_group : 0;
+}
+
+void CoreProcess::signalGroup(int signal) const
+{
+    if (m_group > 0)
+        ::kill(static_cast<pid_t>(-m_group), signal);
+}
+
+QCoro::Task<void> CoreProcess::start(QString program, QString configFile, std::optional<QString> errorLogFile,
+                                     QProcessEnvironment environment)
 {
     // The previous run's process is finished; it was kept until now because
     // deleting it from its own signal would strand whoever awaits it.
@@ -54,8 +70,13 @@ QCoro::Task<void> CoreProcess::start(QString program, QString configFile, std::o
     process->setArguments({QStringLiteral("run"), QStringLiteral("-c"), configFile});
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
-    // The core must not outlive the extension, whatever ends the extension.
-    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    process->setProcessEnvironment(environment);
+    process->setChildProcessModifier([] {
+        // The core must not outlive the extension, whatever ends the extension.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::setpgid(0, 0);
+        passNetAdminAcrossExec();
+    });
     connect(process, &QProcess::readyReadStandardOutput, this, &CoreProcess::readOutput);
     connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
         if (process == m_process)
@@ -69,6 +90,7 @@ QCoro::Task<void> CoreProcess::start(QString program, QString configFile, std::o
                                      .arg(program, reason)
                                      .toStdString());
     }
+    m_group = process->processId();
     if (m_errorLogFile)
         m_errorLogPoll.start();
 }
@@ -79,10 +101,10 @@ QCoro::Task<void> CoreProcess::stop(std::chrono::milliseconds grace)
     if (!process || process->state() == QProcess::NotRunning)
         co_return;
     m_stopping = true;
-    process->terminate();
+    signalGroup(SIGTERM);
     const bool ended = co_await qCoro(process.data()).waitForFinished(grace);
     if (!ended && process) {
-        process->kill();
+        signalGroup(SIGKILL);
         if (process)
             co_await qCoro(process.data()).waitForFinished(grace);
     }
@@ -126,6 +148,9 @@ void CoreProcess::appendLines(const QStringList& lines)
 
 void CoreProcess::onFinished(int exitCode, QProcess::ExitStatus status)
 {
+    // Whatever the core left running in its group goes with it.
+    signalGroup(SIGKILL);
+    m_group = 0;
     m_errorLogPoll.stop();
     readOutput();
     readErrorLog();

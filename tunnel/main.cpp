@@ -11,14 +11,18 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QThread>
 
-#include "capability_inheritance.h"
 #include "control_protocol.h"
 #include "core_command.h"
+#include "core_readiness.h"
 #include "instance_lock.h"
+#include "leftovers.h"
+#include "privileged_mode.h"
 #include "private_file.h"
 #include "runtime_paths.h"
 #include "tunnel_extension.h"
@@ -64,12 +68,29 @@ int takeInstanceLock(InstanceLock& lock, const QString& identifier)
     return ok;
 }
 
+// What --check prints: the first thing connecting lacks, or nothing.
+int printReadiness(const CoreCommand& core)
+{
+    const auto missing = missingForConnecting(core);
+    const QJsonObject report{
+        {QStringLiteral("problem"), missing ? QJsonValue(QLatin1String(missing->code)) : QJsonValue()},
+        {QStringLiteral("message"), missing ? QJsonValue(missing->message) : QJsonValue()},
+    };
+    std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     ::umask(077);
     ::signal(SIGPIPE, SIG_IGN);
+    // Privileged, nothing of the caller's may choose what runs: not even
+    // the variables Qt reads while it starts.
+    const bool privileged = runsPrivileged();
+    if (privileged)
+        keepOnlyTrustedEnvironment();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QString::fromLatin1(kExecutableName));
     QCoreApplication::setApplicationVersion(QStringLiteral(NORV_VERSION));
@@ -78,12 +99,16 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Norv VPN tunnel extension"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption identify(QStringLiteral("identify"), QStringLiteral("Print the identifier and exit."));
+    const QCommandLineOption identify(QStringLiteral("identify"),
+                                      QStringLiteral("Print who this program is and the identifier it serves, and exit."));
+    const QCommandLineOption check(QStringLiteral("check"),
+                                   QStringLiteral("Print, as JSON, what connecting lacks (TUN device, core, its data)."));
     const QCommandLineOption identifierOption(QStringLiteral("identifier"),
                                               QStringLiteral("Serve this identifier."), QStringLiteral("id"));
-    const QCommandLineOption coreOption(QStringLiteral("core"), QStringLiteral("The proxy core program."),
+    const QCommandLineOption coreOption(QStringLiteral("core"),
+                                        QStringLiteral("The proxy core program (ignored when privileged)."),
                                         QStringLiteral("command"));
-    parser.addOptions({identify, identifierOption, coreOption});
+    parser.addOptions({identify, check, identifierOption, coreOption});
     parser.process(application);
 
     QString identifier = parser.value(identifierOption);
@@ -94,13 +119,15 @@ int main(int argc, char* argv[])
         return usage;
     }
     if (parser.isSet(identify)) {
-        std::printf("%s\n", qPrintable(identifier));
+        std::printf("%s %s %s\n", kProductIdentity, NORV_VERSION, qPrintable(identifier));
         return ok;
     }
+    const CoreCommand core = privileged ? CoreCommand::fromSystemSettings() : CoreCommand::fromSettings(parser.value(coreOption));
+    if (parser.isSet(check))
+        return printReadiness(core);
 
     // Own session: the tunnel outlives the app and its terminal.
     ::setsid();
-    passNetAdminToChildren();
 
     try {
         ensurePrivateDirectory(runtimeDirectory());
@@ -115,9 +142,12 @@ int main(int argc, char* argv[])
         return taken;
     }
 
+    // A killed extension leaves the configuration, with server credentials, behind.
+    removeRuntimeFiles(identifier);
+
     ExtensionSettings settings;
     settings.identifier = identifier;
-    settings.core = CoreCommand::fromSettings(parser.value(coreOption));
+    settings.core = core;
     TunnelExtension extension(settings);
     QObject::connect(&extension, &TunnelExtension::finished, &application, &QCoreApplication::quit);
     try {

@@ -10,8 +10,11 @@
 #include <QCoro/QCoroTimer>
 
 #include "background_task.h"
+#include "core_config_check.h"
 #include "json_text.h"
+#include "leftovers.h"
 #include "peer_credentials.h"
+#include "port_owner.h"
 #include "private_file.h"
 #include "runtime_paths.h"
 
@@ -67,8 +70,7 @@ TunnelExtension::~TunnelExtension()
 {
     if (!m_finishing) {
         m_server.close();
-        QFile::remove(socketPath(m_settings.identifier));
-        QFile::remove(coreConfigPath(m_settings.identifier));
+        removeRuntimeFiles(m_settings.identifier);
     }
 }
 
@@ -266,13 +268,18 @@ QCoro::Task<void> TunnelExtension::start(QPointer<ControlConnection> connection,
         co_return;
     }
     const QByteArray configuration = text->toUtf8();
-    if (!parseObject(configuration)) {
+    const auto parsed = parseObject(configuration);
+    if (!parsed) {
         failStart(connection, id, QStringLiteral("The configuration is not a JSON object"));
         co_return;
     }
-    const auto program = m_settings.core.resolve();
-    if (!program) {
-        failStart(connection, id, m_settings.core.notInstalledMessage());
+    const auto found = m_settings.core.find();
+    if (const auto* problem = std::get_if<CoreProblem>(&found)) {
+        failStart(connection, id, problem->message);
+        co_return;
+    }
+    if (const auto taken = metricsPortTaken(*parsed)) {
+        failStart(connection, id, *taken);
         co_return;
     }
 
@@ -281,7 +288,7 @@ QCoro::Task<void> TunnelExtension::start(QPointer<ControlConnection> connection,
     m_lastError.reset();
     setStatus(wire::connecting);
     try {
-        co_await runCore(*program, configuration);
+        co_await runCore(std::get<FoundCore>(found), configuration);
     } catch (const std::exception& error) {
         if (generation == m_generation)
             failStart(connection, id, QString::fromUtf8(error.what()));
@@ -328,32 +335,60 @@ void TunnelExtension::markConnected()
 
 QString TunnelExtension::notAnsweringText() const
 {
+    if (const auto taken = metricsPortTaken(m_parsedConfiguration))
+        return *taken;
     const auto url = metricsUrl(m_parsedConfiguration);
     return QStringLiteral("The proxy core does not answer on its metrics listener %1")
         .arg(url ? url->authority() : QString());
 }
 
+std::optional<QString> TunnelExtension::metricsPortTaken(const Json& configuration) const
+{
+    const auto url = metricsUrl(configuration);
+    if (!url)
+        return std::nullopt;
+    const auto port = static_cast<quint16>(url->port());
+    if (m_core.isRunning() && listenerBelongsToGroup(port, m_core.processGroup()))
+        return std::nullopt;
+    const QString holder = listenerDescription(port);
+    if (holder.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("The port %1 that the proxy core needs is in use by %2").arg(url->authority(), holder);
+}
+
 QCoro::Task<bool> TunnelExtension::coreAnswers(quint64 generation)
 {
     const auto keepWaiting = [this, generation] { return generation == m_generation && m_core.isRunning(); };
-    if (const auto url = metricsUrl(m_parsedConfiguration))
-        co_return co_await m_metrics.waitUntilAnswering(*url, m_settings.answerLimit, keepWaiting);
+    if (const auto url = metricsUrl(m_parsedConfiguration)) {
+        // Only our core's answer counts: another program on the port proves nothing.
+        const bool answered = co_await m_metrics.waitUntilAnswering(*url, m_settings.answerLimit, keepWaiting);
+        co_return answered && listenerBelongsToGroup(static_cast<quint16>(url->port()), m_core.processGroup());
+    }
     // Without a metrics listener, a core that survives its first moments runs.
     co_await QCoro::sleepFor(500ms);
     co_return keepWaiting();
 }
 
-QCoro::Task<void> TunnelExtension::runCore(const QString& program, const QByteArray& configuration)
+QCoro::Task<std::optional<QString>> TunnelExtension::writeCheckedConfiguration(FoundCore core,
+                                                                                QByteArray configuration)
 {
     const QString file = coreConfigPath(m_settings.identifier);
     try {
         writePrivateFile(file, configuration);
     } catch (const FileError& error) {
-        throw std::runtime_error(error.what());
+        co_return QString::fromUtf8(error.what());
     }
+    co_return co_await coreRefusal(core.program, file, m_settings.core.environmentFor(core));
+}
+
+QCoro::Task<void> TunnelExtension::runCore(const FoundCore& core, const QByteArray& configuration)
+{
+    if (const auto refusal = co_await writeCheckedConfiguration(core, configuration))
+        throw std::runtime_error(refusal->toStdString());
     m_configuration = configuration;
     m_parsedConfiguration = parseObject(configuration).value_or(Json::object());
-    co_await m_core.start(program, file, errorLogFile(m_parsedConfiguration));
+    co_await m_core.start(core.program, coreConfigPath(m_settings.identifier), errorLogFile(m_parsedConfiguration),
+                          m_settings.core.environmentFor(core));
 }
 
 QCoro::Task<void> TunnelExtension::stop(std::optional<QString> failure)
@@ -380,16 +415,30 @@ QCoro::Task<QString> TunnelExtension::reload(QByteArray configuration)
         co_return QStringLiteral("The tunnel is not running");
     if (!parseObject(configuration))
         co_return QStringLiteral("The new configuration is not a JSON object");
-    const auto program = m_settings.core.resolve();
-    if (!program)
-        co_return m_settings.core.notInstalledMessage();
+    const auto found = m_settings.core.find();
+    if (const auto* problem = std::get_if<CoreProblem>(&found))
+        co_return problem->message;
+    const FoundCore core = std::get<FoundCore>(found);
 
     m_reloading = true;
     const auto done = qScopeGuard([this] { m_reloading = false; });
     const quint64 generation = ++m_generation;
     const QByteArray previous = m_configuration;
 
-    const bool applied = co_await restartCore(*program, configuration, generation);
+    // A configuration the core refuses never replaces the one that runs.
+    if (const auto refusal = co_await writeCheckedConfiguration(core, configuration)) {
+        try {
+            writePrivateFile(coreConfigPath(m_settings.identifier), previous);
+        } catch (const FileError&) {
+            // The running core has read its file already.
+        }
+        qCWarning(lcExtension).noquote() << "the core refused the new configuration:" << *refusal;
+        co_return *refusal;
+    }
+    if (generation != m_generation)
+        co_return QStringLiteral("The tunnel was stopped during the reload");
+
+    const bool applied = co_await restartCore(core, configuration, generation);
     if (applied) {
         if (m_status == wire::connecting)
             markConnected();
@@ -399,7 +448,7 @@ QCoro::Task<QString> TunnelExtension::reload(QByteArray configuration)
         co_return QStringLiteral("The tunnel was stopped during the reload");
     const QString failure = m_reloadFailure;
     qCWarning(lcExtension).noquote() << "reload failed, going back to the previous configuration:" << failure;
-    const bool restored = co_await restartCore(*program, previous, generation);
+    const bool restored = co_await restartCore(core, previous, generation);
     if (restored) {
         if (m_status == wire::connecting)
             markConnected();
@@ -415,13 +464,13 @@ QCoro::Task<QString> TunnelExtension::reload(QByteArray configuration)
     co_return failure;
 }
 
-QCoro::Task<bool> TunnelExtension::restartCore(QString program, QByteArray configuration, quint64 generation)
+QCoro::Task<bool> TunnelExtension::restartCore(FoundCore core, QByteArray configuration, quint64 generation)
 {
     co_await m_core.stop(m_settings.stopGrace);
     if (generation != m_generation)
         co_return false;
     try {
-        co_await runCore(program, configuration);
+        co_await runCore(core, configuration);
     } catch (const std::exception& error) {
         m_reloadFailure = QString::fromUtf8(error.what());
         co_return false;
@@ -453,9 +502,8 @@ void TunnelExtension::finish()
     m_idleTimer.stop();
     m_socketTimer.stop();
     m_server.close();
-    QFile::remove(socketPath(m_settings.identifier));
     // The configuration holds server credentials; it lives only while used.
-    QFile::remove(coreConfigPath(m_settings.identifier));
+    removeRuntimeFiles(m_settings.identifier);
     runInBackground(closeConnections());
 }
 

@@ -78,8 +78,13 @@ private:
     void failStart(const QPointer<ControlConnection>& connection, qint64 id, const QString& message);
     QCoro::Task<void> stop(std::optional<QString> failure);
     QCoro::Task<QString> reload(QByteArray configuration);
-    QCoro::Task<bool> restartCore(QString program, QByteArray configuration, quint64 generation);
-    QCoro::Task<void> runCore(const QString& program, const QByteArray& configuration);
+    QCoro::Task<bool> restartCore(FoundCore core, QByteArray configuration, quint64 generation);
+    // Writes the configuration where the core reads it and has the core check
+    // it; the refusal's text, or none.
+    QCoro::Task<std::optional<QString>> writeCheckedConfiguration(FoundCore core, QByteArray configuration);
+    QCoro::Task<void> runCore(const FoundCore& core, const QByteArray& configuration);
+    // Why the configuration's metrics port cannot be ours, when it cannot.
+    std::optional<QString> metricsPortTaken(const Json& configuration) const;
     QCoro::Task<bool> coreAnswers(quint64 generation);
     QCoro::Task<void> watchUntilConnected(quint64 generation);
     QString notAnsweringText() const;

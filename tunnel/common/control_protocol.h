@@ -16,6 +16,9 @@ namespace norv::tunnel {
 
 inline constexpr char kDefaultIdentifier[] = "com.norvvpn.app.preview.tunnel";
 inline constexpr char kExecutableName[] = "norv-tunnel";
+// The first word of `norv-tunnel --identify`, before its version and the
+// identifier it serves.
+inline constexpr char kProductIdentity[] = "norv-vpn-tunnel-extension";
 
 namespace method {
 inline constexpr char hello[] = "hello";
@@ -23,6 +26,17 @@ inline constexpr char start[] = "start";
 inline constexpr char stop[] = "stop";
 inline constexpr char message[] = "message";
 } // namespace method
+
+// What `norv-tunnel --check` reports as missing for connecting: one JSON
+// object per run, {"problem": code, "message": text}, or {"problem": null}.
+// The app names each in the user's language.
+namespace problem {
+inline constexpr char tunUnusable[] = "TUN_UNUSABLE";
+inline constexpr char coreMissing[] = "CORE_MISSING";
+inline constexpr char coreUntrusted[] = "CORE_UNTRUSTED";
+inline constexpr char coreTooOld[] = "CORE_TOO_OLD";
+inline constexpr char geoFilesMissing[] = "GEO_FILES_MISSING";
+} // namespace problem
 
 // Connection states on the wire; the numbers are those of the VPN status.
 namespace wire {

@@ -114,7 +114,8 @@ TEST_F(TunnelExtensionTest, ACoreThatNeverAnswersEndsTheTunnelWithAnError)
     const QString deaf = environment.root() + QStringLiteral("/deaf_core");
     QFile script(deaf);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexec sleep 60\n");
+    // It passes the configuration check, then runs without a listener.
+    script.write("#!/bin/sh\n[ \"$2\" = -test ] && exit 0\nexec sleep 60\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     settings.core.command = deaf;

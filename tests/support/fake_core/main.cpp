@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.value(0) == QLatin1String("version")) {
-        std::printf("Xray 0.0.0-fake (fake core for tests)\n");
+        std::printf("Xray 26.6.27 (fake core for tests) go1.24 linux/amd64\nA unified platform for anti-censorship.\n");
         return 0;
     }
     if (arguments.value(0) != QLatin1String("run"))
