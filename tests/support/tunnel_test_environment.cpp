@@ -125,6 +125,19 @@ QList<qint64> TunnelTestEnvironment::childrenOf(qint64 pid)
     return children;
 }
 
+QString copyToolForAnotherUser(const QString& directory)
+{
+    QDir().mkpath(directory);
+    QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                         | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    const QDir libraries(TunnelTestEnvironment::binaryDirectory() + QStringLiteral("/../lib/norv-vpn"));
+    for (const QString& library : libraries.entryList({QStringLiteral("*.so*")}, QDir::Files))
+        QFile::copy(libraries.filePath(library), directory + QLatin1Char('/') + library);
+    const QString tool = directory + QStringLiteral("/tunnel_tool");
+    QFile::copy(TunnelTestEnvironment::toolExecutable(), tool);
+    return tool;
+}
+
 int fileMode(const QString& path)
 {
     struct stat info {};

@@ -52,6 +52,12 @@ private:
 nlohmann::ordered_json coreConfiguration(const QStringList& serverAddresses, int metricsPort = 10813,
                                          int firstProbePort = 10900);
 
+// Copies tunnel_tool and our shared libraries into `directory` (made
+// traversable by everyone), so that another user can run the tool wherever
+// the build lives: run the copy with LD_LIBRARY_PATH set to `directory`.
+// Answers the copy's path.
+QString copyToolForAnotherUser(const QString& directory);
+
 // The permission bits of a file, or -1 when it does not exist.
 int fileMode(const QString& path);
 

@@ -2,7 +2,9 @@
 // restarted app would.
 //   tunnel_tool save <description> <provider id>   saves a new configuration, prints its id
 //   tunnel_tool list                               prints the saved configurations with their status
-//   tunnel_tool hello <socket path>                greets an extension, prints its answer or "refused"
+//   tunnel_tool request <socket path> <method> [<options JSON>]
+//                                                  sends one request to an extension, prints its reply
+//                                                  or "refused"/"unreachable"
 //   tunnel_tool start <core config file>           starts the first saved configuration, prints the
 //                                                  extension's id once connected, then runs until killed
 #include <cstdio>
@@ -81,7 +83,7 @@ QCoro::Task<int> start(QString configFile)
         co_await QCoro::sleepFor(std::chrono::seconds(60));
 }
 
-int hello(const QString& path)
+int request(const QString& path, const QString& method, const QString& options)
 {
     QLocalSocket socket;
     socket.connectToServer(path);
@@ -89,13 +91,19 @@ int hello(const QString& path)
         print("unreachable");
         return 1;
     }
-    socket.write(norv::tunnel::encodeFrame({{"id", 1}, {"method", "hello"}}));
+    Json message = {{"id", 1}, {"method", method.toStdString()}};
+    if (!options.isEmpty())
+        message["options"] = Json::parse(options.toStdString());
+    socket.write(norv::tunnel::encodeFrame(message));
     norv::tunnel::FrameReader reader;
-    while (socket.waitForReadyRead(2000)) {
+    // A start answers once the core runs or failed; events come between.
+    while (socket.waitForReadyRead(30000)) {
         reader.append(socket.readAll());
-        if (const auto message = reader.next()) {
-            print(*message);
-            return 0;
+        while (const auto reply = reader.next()) {
+            if (reply->value("id", 0) == 1) {
+                print(*reply);
+                return 0;
+            }
         }
     }
     print("refused");
@@ -112,8 +120,8 @@ QCoro::Task<void> run(QStringList arguments)
             code = co_await list();
         else if (arguments.value(0) == QLatin1String("start") && arguments.size() == 2)
             code = co_await start(arguments[1]);
-        else if (arguments.value(0) == QLatin1String("hello") && arguments.size() == 2)
-            code = hello(arguments[1]);
+        else if (arguments.value(0) == QLatin1String("request") && (arguments.size() == 3 || arguments.size() == 4))
+            code = request(arguments[1], arguments[2], arguments.value(3));
     } catch (const TunnelError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         code = 1;

@@ -2,6 +2,7 @@
 // the protocol, and the paths that need short limits or a deaf core.
 #include <QFile>
 #include <QLocalSocket>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 #include "control_client.h"
@@ -141,6 +142,55 @@ TEST_F(TunnelExtensionTest, WithoutAMetricsListenerACoreThatKeepsRunningIsConnec
     testsupport::runTask(client->request("start", startArguments(configuration), 5s));
     ASSERT_TRUE(testsupport::waitUntil([&] { return client->snapshot().status == VpnStatus::connected; }, 5s));
     EXPECT_TRUE(client->snapshot().connectedDate.has_value());
+}
+
+TEST_F(TunnelExtensionTest, StoppingEndsTheCoresWholeProcessGroup)
+{
+    // A wrapper that does not exec: the real core is its child.
+    const QString wrapper = environment.root() + QStringLiteral("/wrapper_core");
+    QFile script(wrapper);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n'" + TunnelTestEnvironment::fakeCoreExecutable().toUtf8() + "' \"$@\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    settings.core.command = wrapper;
+    launch();
+    auto client = connectClient();
+    ASSERT_TRUE(client);
+    const int port = testsupport::freeLoopbackPort();
+    testsupport::runTask(client->request("start", startArguments(testsupport::coreConfiguration({}, port)), 5s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return client->snapshot().status == VpnStatus::connected; }, 10s));
+    const QList<qint64> wrappers = TunnelTestEnvironment::childrenOf(QCoreApplication::applicationPid());
+    ASSERT_EQ(wrappers.size(), 1);
+    const QList<qint64> cores = TunnelTestEnvironment::childrenOf(wrappers.first());
+    ASSERT_EQ(cores.size(), 1);
+
+    testsupport::runTask(client->request("stop", Json::object(), 5s));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return finished; }, 10s));
+    EXPECT_TRUE(TunnelTestEnvironment::waitForExit(cores.first(), 5000)) << "the real core was orphaned";
+}
+
+TEST_F(TunnelExtensionTest, AnotherProgramOnTheMetricsPortIsNeverTakenForTheCore)
+{
+    QTcpServer foreign;
+    ASSERT_TRUE(foreign.listen(QHostAddress::LocalHost));
+    launch();
+    auto client = connectClient();
+    ASSERT_TRUE(client);
+    QList<VpnStatus> statuses;
+    QObject::connect(client.get(), &ControlClient::statusEvent,
+                     [&] { statuses << client->snapshot().status; });
+    try {
+        testsupport::runTask(
+            client->request("start", startArguments(testsupport::coreConfiguration({}, foreign.serverPort())), 5s));
+        ADD_FAILURE() << "started with the port taken";
+    } catch (const TunnelError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("127.0.0.1:%1 that the proxy core needs is in use by")
+                                                 .arg(foreign.serverPort())))
+            << error.message().toStdString();
+    }
+    ASSERT_TRUE(testsupport::waitUntil([this] { return finished; }, 5s));
+    EXPECT_FALSE(statuses.contains(VpnStatus::connected));
 }
 
 TEST_F(TunnelExtensionTest, RefusesStartsItCannotRun)

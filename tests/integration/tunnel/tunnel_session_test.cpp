@@ -231,11 +231,14 @@ TEST_F(TunnelSessionTest, ReloadAppliesANewConfigurationWithoutDisconnecting)
 
 TEST_F(TunnelSessionTest, AFailedReloadRepliesTheErrorAndKeepsThePreviousConfiguration)
 {
-    connect(configuration(2));
+    const qint64 pid = connect(configuration(2));
+    const QList<qint64> cores = TunnelTestEnvironment::childrenOf(pid);
     Json broken = configuration(1);
     broken["outbounds"][0]["protocol"] = "tuic";
     const QString reply = send("reload\n" + QByteArray::fromStdString(broken.dump()));
     EXPECT_TRUE(reply.contains(QStringLiteral("unknown protocol: tuic"))) << reply.toStdString();
+    EXPECT_FALSE(reply.contains(QStringLiteral("Xray 26"))) << "the core's banner: " << reply.toStdString();
+    EXPECT_EQ(TunnelTestEnvironment::childrenOf(pid), cores) << "the core that runs is left running";
     EXPECT_EQ(session->status(), VpnStatus::connected);
     EXPECT_TRUE(portAnswers(10901)) << "the previous configuration runs again";
     EXPECT_TRUE(testsupport::runTask(readCounters()).has_value());
@@ -409,18 +412,23 @@ TEST_F(TunnelSessionTest, PeersOfAnotherUserAreRefused)
                                      environment.runtimeDirectory()})
         ::chmod(QFile::encodeName(directory).constData(), 0755);
     ::chmod(QFile::encodeName(norv::tunnel::socketPath(kIdentifier)).constData(), 0666);
+    // The other user may not reach the build tree (a checkout under /root).
+    const QString toolDirectory = environment.root() + QStringLiteral("/tool");
+    const QString tool = testsupport::copyToolForAnotherUser(toolDirectory);
 
-    const auto hello = [](bool asNobody) {
-        QProcess tool;
+    const auto hello = [&](bool asNobody) {
+        QProcess process;
         if (asNobody)
-            tool.setChildProcessModifier([] {
+            process.setChildProcessModifier([] {
                 if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                     ::_exit(99);
             });
-        tool.start(TunnelTestEnvironment::toolExecutable(),
-                   {QStringLiteral("hello"), norv::tunnel::socketPath(kIdentifier)});
-        tool.waitForFinished(15000);
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+        auto variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("LD_LIBRARY_PATH"), toolDirectory);
+        process.setProcessEnvironment(variables);
+        process.start(tool, {QStringLiteral("request"), norv::tunnel::socketPath(kIdentifier), QStringLiteral("hello")});
+        process.waitForFinished(15000);
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     };
     EXPECT_EQ(hello(true), QStringLiteral("\"refused\""));
     EXPECT_TRUE(hello(false).contains(kIdentifier));
