@@ -16,6 +16,7 @@
 #include <QCoro/QCoroNetworkReply>
 
 #include "qt_printers.h"
+#include "leftovers.h"
 #include "runtime_paths.h"
 #include "test_support.h"
 #include "tunnel_error.h"
@@ -369,8 +370,13 @@ TEST_F(TunnelSessionTest, AnExtensionKilledOutrightTakesItsCoreAlongAndLeavesNoO
     EXPECT_TRUE(testsupport::waitUntil([] { return !testsupport::runTask(readCounters()).has_value(); }))
         << "the core outlived its extension";
 
-    // Its socket is still there, dead; the next start replaces it.
+    // Its socket and the configuration with the credentials are still there;
+    // the next start of the app or norvctl removes them.
     EXPECT_TRUE(QFile::exists(norv::tunnel::socketPath(kIdentifier)));
+    EXPECT_TRUE(QFile::exists(norv::tunnel::coreConfigPath(kIdentifier)));
+    norv::tunnel::removeLeftovers(kIdentifier);
+    EXPECT_FALSE(QFile::exists(norv::tunnel::socketPath(kIdentifier)));
+    EXPECT_FALSE(QFile::exists(norv::tunnel::coreConfigPath(kIdentifier)));
     testsupport::runTask(manager->loadFromPreferences());
     EXPECT_EQ(session->status(), VpnStatus::disconnected);
     EXPECT_NE(connect(), pid);
