@@ -2,9 +2,10 @@
 // restarted app would.
 //   tunnel_tool save <description> <provider id>   saves a new configuration, prints its id
 //   tunnel_tool list                               prints the saved configurations with their status
-//   tunnel_tool request <socket path> <method> [<options JSON>]
-//                                                  sends one request to an extension, prints its reply
-//                                                  or "refused"/"unreachable"
+//   tunnel_tool request <socket path> <method> [<members JSON>]
+//                                                  sends one request (with the object's members added,
+//                                                  such as "options" or "data") to an extension, prints
+//                                                  its reply or "refused"/"unreachable"
 //   tunnel_tool start <core config file>           starts the first saved configuration, prints the
 //                                                  extension's id once connected, then runs until killed
 #include <cstdio>
@@ -83,7 +84,7 @@ QCoro::Task<int> start(QString configFile)
         co_await QCoro::sleepFor(std::chrono::seconds(60));
 }
 
-int request(const QString& path, const QString& method, const QString& options)
+int request(const QString& path, const QString& method, const QString& members)
 {
     QLocalSocket socket;
     socket.connectToServer(path);
@@ -92,8 +93,8 @@ int request(const QString& path, const QString& method, const QString& options)
         return 1;
     }
     Json message = {{"id", 1}, {"method", method.toStdString()}};
-    if (!options.isEmpty())
-        message["options"] = Json::parse(options.toStdString());
+    if (!members.isEmpty())
+        message.update(Json::parse(members.toStdString()));
     socket.write(norv::tunnel::encodeFrame(message));
     norv::tunnel::FrameReader reader;
     // A start answers once the core runs or failed; events come between.

@@ -53,7 +53,7 @@ chmod 700 "$work/user" "$work/user/run"
 
 port=$((20000 + RANDOM % 20000))
 configuration="{\"inbounds\":[],\"outbounds\":[{\"tag\":\"direct\",\"protocol\":\"freedom\"}],\"metrics\":{\"listen\":\"127.0.0.1:$port\"}}"
-options=$(printf '{"configJson":%s}' "$(printf '%s' "$configuration" | sed 's/"/\\"/g; s/^/"/; s/$/"/')")
+options=$(printf '{"options":{"configJson":%s}}' "$(printf '%s' "$configuration" | sed 's/"/\\"/g; s/^/"/; s/$/"/')")
 socket="$work/user/run/norv-vpn/privileged.test.sock"
 failures=0
 
