@@ -3,6 +3,7 @@
 #include <csignal>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -49,7 +50,7 @@ void CoreProcess::signalGroup(int signal) const
 }
 
 QCoro::Task<void> CoreProcess::start(QString program, QString configFile, std::optional<QString> errorLogFile,
-                                     QProcessEnvironment environment)
+                                     QProcessEnvironment environment, int sharedDescriptor)
 {
     // The previous run's process is finished; it was kept until now because
     // deleting it from its own signal would strand whoever awaits it.
@@ -71,10 +72,12 @@ QCoro::Task<void> CoreProcess::start(QString program, QString configFile, std::o
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessEnvironment(environment);
-    process->setChildProcessModifier([] {
+    process->setChildProcessModifier([sharedDescriptor] {
         // The core must not outlive the extension, whatever ends the extension.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::setpgid(0, 0);
+        if (sharedDescriptor >= 0)
+            ::fcntl(sharedDescriptor, F_SETFD, 0);
         passNetAdminAcrossExec();
     });
     connect(process, &QProcess::readyReadStandardOutput, this, &CoreProcess::readOutput);

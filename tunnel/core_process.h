@@ -25,9 +25,10 @@ public:
     ~CoreProcess() override;
 
     // Throws std::runtime_error when the program cannot be started. A
-    // running core is not stopped first: call stop().
+    // running core is not stopped first: call stop(). `sharedDescriptor`,
+    // when not -1, stays open in the core (the TUN device).
     QCoro::Task<void> start(QString program, QString configFile, std::optional<QString> errorLogFile,
-                            QProcessEnvironment environment);
+                            QProcessEnvironment environment, int sharedDescriptor = -1);
     // SIGTERM, then SIGKILL after the grace period; answers once it is gone.
     QCoro::Task<void> stop(std::chrono::milliseconds grace = std::chrono::seconds(5));
 

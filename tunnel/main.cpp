@@ -148,6 +148,9 @@ int main(int argc, char* argv[])
     ExtensionSettings settings;
     settings.identifier = identifier;
     settings.core = core;
+    // A developer run or a test may leave the machine's network alone; a
+    // privileged run has no such variable (its environment was cleared).
+    settings.manageNetwork = qEnvironmentVariable("NORV_TUNNEL_NETWORK") != QLatin1String("off");
     TunnelExtension extension(settings);
     QObject::connect(&extension, &TunnelExtension::finished, &application, &QCoreApplication::quit);
     try {

@@ -12,10 +12,12 @@
 #include "background_task.h"
 #include "core_config_check.h"
 #include "json_text.h"
+#include "core_configuration.h"
 #include "leftovers.h"
 #include "peer_credentials.h"
 #include "port_owner.h"
 #include "private_file.h"
+#include "routing_constants.h"
 #include "runtime_paths.h"
 
 namespace norv::tunnel {
@@ -282,6 +284,15 @@ QCoro::Task<void> TunnelExtension::start(QPointer<ControlConnection> connection,
         failStart(connection, id, *taken);
         co_return;
     }
+    if (m_settings.manageNetwork && hasTunnelInbound(*parsed)) {
+        TunnelNetwork::removeLeftovers();
+        try {
+            m_network.bringUp(tunnelMtu(*parsed));
+        } catch (const std::exception& error) {
+            failStart(connection, id, QString::fromUtf8(error.what()));
+            co_return;
+        }
+    }
 
     m_idleTimer.stop();
     const quint64 generation = ++m_generation;
@@ -374,11 +385,21 @@ QCoro::Task<std::optional<QString>> TunnelExtension::writeCheckedConfiguration(F
 {
     const QString file = coreConfigPath(m_settings.identifier);
     try {
-        writePrivateFile(file, configuration);
+        writePrivateFile(file, forCore(configuration));
     } catch (const FileError& error) {
         co_return QString::fromUtf8(error.what());
     }
     co_return co_await coreRefusal(core.program, file, m_settings.core.environmentFor(core));
+}
+
+QByteArray TunnelExtension::forCore(const QByteArray& configuration) const
+{
+    if (!m_network.isUp())
+        return configuration;
+    const auto parsed = parseObject(configuration);
+    if (!parsed)
+        return configuration;
+    return QByteArray::fromStdString(configurationForCore(*parsed, m_network.deviceName(), kSocketMark).dump());
 }
 
 QCoro::Task<void> TunnelExtension::runCore(const FoundCore& core, const QByteArray& configuration)
@@ -387,8 +408,11 @@ QCoro::Task<void> TunnelExtension::runCore(const FoundCore& core, const QByteArr
         throw std::runtime_error(refusal->toStdString());
     m_configuration = configuration;
     m_parsedConfiguration = parseObject(configuration).value_or(Json::object());
+    QProcessEnvironment environment = m_settings.core.environmentFor(core);
+    if (m_network.isUp())
+        environment.insert(QStringLiteral("XRAY_TUN_FD"), QString::number(m_network.descriptor()));
     co_await m_core.start(core.program, coreConfigPath(m_settings.identifier), errorLogFile(m_parsedConfiguration),
-                          m_settings.core.environmentFor(core));
+                          environment, m_network.isUp() ? m_network.descriptor() : -1);
 }
 
 QCoro::Task<void> TunnelExtension::stop(std::optional<QString> failure)
@@ -428,7 +452,7 @@ QCoro::Task<QString> TunnelExtension::reload(QByteArray configuration)
     // A configuration the core refuses never replaces the one that runs.
     if (const auto refusal = co_await writeCheckedConfiguration(core, configuration)) {
         try {
-            writePrivateFile(coreConfigPath(m_settings.identifier), previous);
+            writePrivateFile(coreConfigPath(m_settings.identifier), forCore(previous));
         } catch (const FileError&) {
             // The running core has read its file already.
         }
@@ -502,6 +526,7 @@ void TunnelExtension::finish()
     m_idleTimer.stop();
     m_socketTimer.stop();
     m_server.close();
+    m_network.tearDown();
     // The configuration holds server credentials; it lives only while used.
     removeRuntimeFiles(m_settings.identifier);
     runInBackground(closeConnections());

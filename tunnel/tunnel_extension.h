@@ -20,6 +20,7 @@
 #include "core_log.h"
 #include "core_process.h"
 #include "metrics_probe.h"
+#include "tunnel_network.h"
 
 namespace norv::tunnel {
 
@@ -33,6 +34,10 @@ struct ExtensionSettings {
     std::chrono::milliseconds stopGrace = std::chrono::seconds(5);
     // How often to check that the control socket is still in place.
     std::chrono::milliseconds socketCheck = std::chrono::seconds(1);
+    // Whether the extension sets up the device, routes and DNS for a
+    // configuration with a "tun" inbound. main() turns it on; tests in this
+    // process leave the machine's network alone.
+    bool manageNetwork = false;
 };
 
 // The tunnel extension: serves the control socket, runs the core, reports
@@ -83,6 +88,8 @@ private:
     // it; the refusal's text, or none.
     QCoro::Task<std::optional<QString>> writeCheckedConfiguration(FoundCore core, QByteArray configuration);
     QCoro::Task<void> runCore(const FoundCore& core, const QByteArray& configuration);
+    // The configuration as the core gets it: on our device, with our mark.
+    QByteArray forCore(const QByteArray& configuration) const;
     // Why the configuration's metrics port cannot be ours, when it cannot.
     std::optional<QString> metricsPortTaken(const Json& configuration) const;
     QCoro::Task<bool> coreAnswers(quint64 generation);
@@ -99,6 +106,7 @@ private:
     CoreLog m_log;
     CoreProcess m_core;
     MetricsProbe m_metrics;
+    TunnelNetwork m_network;
 
     int m_status = wire::disconnected;
     std::optional<QDateTime> m_connectedDate;

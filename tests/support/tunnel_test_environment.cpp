@@ -20,7 +20,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* kVariables[] = {"XDG_RUNTIME_DIR",      "XDG_CONFIG_HOME",
+constexpr const char* kVariables[] = {"XDG_RUNTIME_DIR",      "XDG_CONFIG_HOME",      "NORV_TUNNEL_NETWORK",
                                       "NORV_TUNNEL_CORE",     "NORV_TUNNEL_IDENTIFIER",
                                       "NORV_FAKE_CORE_DEAD",  "NORV_FAKE_CORE_DEAD_FILE",
                                       "NORV_FAKE_CORE_RATE",  "NORV_FAKE_CORE_FAIL_AFTER_MS",
@@ -38,6 +38,8 @@ TunnelTestEnvironment::TunnelTestEnvironment()
     set("XDG_RUNTIME_DIR", root().toUtf8() + "/run");
     set("XDG_CONFIG_HOME", root().toUtf8() + "/config");
     set("NORV_TUNNEL_CORE", fakeCoreExecutable().toUtf8());
+    // The tests run on the machine itself: its routes are not theirs to change.
+    set("NORV_TUNNEL_NETWORK", "off");
 }
 
 TunnelTestEnvironment::~TunnelTestEnvironment()

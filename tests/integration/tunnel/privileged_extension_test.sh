@@ -4,14 +4,16 @@
 # (option, environment, the user's settings file, PATH) is refused without
 # running it; a core at a root-owned place runs; one below a group-writable
 # folder is refused. The trusted places are shown to the extension through
-# a private mount namespace; the host's folders are never changed.
+# a private mount namespace; the host's folders and network are never changed.
 #   privileged_extension_test.sh NORV_TUNNEL TUNNEL_TOOL LIBRARY_DIR FAKE_CORE
 set -euo pipefail
 tunnel=$1 tool=$2 libraries=$3 core=$4
 skip() { echo "skipped: $*"; exit 77; }
 
 if [ "${5:-}" = --inside ]; then
-  # In the private mount namespace: /usr/local/bin shows the folder given.
+  # In private mount and network namespaces: /usr/local/bin shows the folder
+  # given, and nothing the extension does reaches the machine's network.
+  ip link set lo up
   mount --make-rprivate /
   mount --bind "$6" /usr/local/bin
   shift 6
@@ -19,7 +21,7 @@ if [ "${5:-}" = --inside ]; then
 fi
 
 [ "$(id -u)" = 0 ] || skip "needs root to give a file capability and to act as another user"
-for command in setcap getcap setpriv unshare mount; do
+for command in setcap getcap setpriv unshare mount ip; do
   command -v "$command" >/dev/null || skip "needs $command"
 done
 
@@ -72,7 +74,7 @@ attempt() {
   local variables=$1
   shift
   rm -f "$work/user/marker" "$socket"
-  unshare -m "$0" "$tunnel" "$tool" "$libraries" "$core" --inside "$trusted" \
+  unshare -m -n "$0" "$tunnel" "$tool" "$libraries" "$core" --inside "$trusted" \
     setpriv --reuid=65534 --regid=65534 --clear-groups \
     env -i HOME="$work/user" XDG_RUNTIME_DIR="$work/user/run" $variables \
     "$work/bin/norv-tunnel" --identifier privileged.test "$@" >/dev/null 2>&1 &
