@@ -1,6 +1,7 @@
 #include "tunnel_extension.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -408,6 +409,8 @@ QCoro::Task<void> TunnelExtension::runCore(const FoundCore& core, const QByteArr
         throw std::runtime_error(refusal->toStdString());
     m_configuration = configuration;
     m_parsedConfiguration = parseObject(configuration).value_or(Json::object());
+    if (m_settings.manageNetwork)
+        m_loopbackGuard.guard(LoopbackGuard::loopbackPorts(m_parsedConfiguration), ::getuid());
     QProcessEnvironment environment = m_settings.core.environmentFor(core);
     if (m_network.isUp())
         environment.insert(QStringLiteral("XRAY_TUN_FD"), QString::number(m_network.descriptor()));
@@ -527,6 +530,7 @@ void TunnelExtension::finish()
     m_socketTimer.stop();
     m_server.close();
     m_network.tearDown();
+    m_loopbackGuard.release();
     // The configuration holds server credentials; it lives only while used.
     removeRuntimeFiles(m_settings.identifier);
     runInBackground(closeConnections());

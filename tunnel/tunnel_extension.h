@@ -19,6 +19,7 @@
 #include "core_command.h"
 #include "core_log.h"
 #include "core_process.h"
+#include "loopback_guard.h"
 #include "metrics_probe.h"
 #include "tunnel_network.h"
 
@@ -107,6 +108,7 @@ private:
     CoreProcess m_core;
     MetricsProbe m_metrics;
     TunnelNetwork m_network;
+    LoopbackGuard m_loopbackGuard;
 
     int m_status = wire::disconnected;
     std::optional<QDateTime> m_connectedDate;
