@@ -57,8 +57,9 @@ std::optional<QVersionNumber> coreVersion(const QString& versionOutput)
 
 std::optional<CoreProblem> missingForConnecting(const CoreCommand& command, const QString& tunDevice)
 {
-    if (auto problem = tunProblem(tunDevice))
-        return problem;
+    if (!tunDevice.isEmpty())
+        if (auto problem = tunProblem(tunDevice))
+            return problem;
     const auto found = command.find();
     if (const auto* problem = std::get_if<CoreProblem>(&found))
         return *problem;

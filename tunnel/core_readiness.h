@@ -17,7 +17,8 @@ std::optional<QVersionNumber> coreVersion(const QString& versionOutput);
 
 // What connecting needs and lacks, checked with this process's privilege:
 // a usable TUN device, a core at a place it may be taken from, recent
-// enough, with its geo data. None when all is there.
+// enough, with its geo data. None when all is there. An empty `tunDevice`
+// is not checked.
 std::optional<CoreProblem> missingForConnecting(const CoreCommand& command,
                                                 const QString& tunDevice = QStringLiteral("/dev/net/tun"));
 

@@ -69,9 +69,10 @@ int takeInstanceLock(InstanceLock& lock, const QString& identifier)
 }
 
 // What --check prints: the first thing connecting lacks, or nothing.
-int printReadiness(const CoreCommand& core)
+int printReadiness(const CoreCommand& core, bool manageNetwork)
 {
-    const auto missing = missingForConnecting(core);
+    // Without its own device the extension needs no TUN device either.
+    const auto missing = missingForConnecting(core, manageNetwork ? QStringLiteral("/dev/net/tun") : QString());
     const QJsonObject report{
         {QStringLiteral("problem"), missing ? QJsonValue(QLatin1String(missing->code)) : QJsonValue()},
         {QStringLiteral("message"), missing ? QJsonValue(missing->message) : QJsonValue()},
@@ -123,8 +124,11 @@ int main(int argc, char* argv[])
         return ok;
     }
     const CoreCommand core = privileged ? CoreCommand::fromSystemSettings() : CoreCommand::fromSettings(parser.value(coreOption));
+    // A developer run or a test may leave the machine's network alone; a
+    // privileged run has no such variable (its environment was cleared).
+    const bool manageNetwork = qEnvironmentVariable("NORV_TUNNEL_NETWORK") != QLatin1String("off");
     if (parser.isSet(check))
-        return printReadiness(core);
+        return printReadiness(core, manageNetwork);
 
     // Own session: the tunnel outlives the app and its terminal.
     ::setsid();
@@ -148,9 +152,7 @@ int main(int argc, char* argv[])
     ExtensionSettings settings;
     settings.identifier = identifier;
     settings.core = core;
-    // A developer run or a test may leave the machine's network alone; a
-    // privileged run has no such variable (its environment was cleared).
-    settings.manageNetwork = qEnvironmentVariable("NORV_TUNNEL_NETWORK") != QLatin1String("off");
+    settings.manageNetwork = manageNetwork;
     TunnelExtension extension(settings);
     QObject::connect(&extension, &TunnelExtension::finished, &application, &QCoreApplication::quit);
     try {
