@@ -122,12 +122,15 @@ chmod 700 "$work/run"
 extension_pid=
 start_extension() {
   rm -f "$socket"
-  in_client env XDG_RUNTIME_DIR="$work/run" NORV_TUNNEL_CORE="$core" NORV_RELAY_CORE_RECEIVED="$received" \
+  # The suite keeps extensions off the machine's routes; this one owns its namespace.
+  # Not through in_client: $! must be the extension itself, for kill -9.
+  ip netns exec "$client" env -u NORV_TUNNEL_NETWORK XDG_RUNTIME_DIR="$work/run" NORV_TUNNEL_CORE="$core" NORV_RELAY_CORE_RECEIVED="$received" \
     "$tunnel" --identifier traffic.test >>"$work/extension.log" 2>&1 &
   extension_pid=$!
   for _ in $(seq 50); do [ -S "$socket" ] && break; sleep 0.1; done
   request start "{\"options\":{\"configJson\":$(configuration warning | json_string)}}" >"$work/start.reply"
-  for _ in $(seq 100); do
+  local deadline=$((SECONDS + 10))
+  while ((SECONDS < deadline)); do
     request hello | grep -q '"status":3' && return 0
     sleep 0.1
   done
@@ -156,7 +159,7 @@ core_running() {
   done
   return 1
 }
-our_rules() { { ip -n "$client" -4 rule; ip -n "$client" -6 rule; } | grep -E '^770[0-2]:'; }
+our_rules() { { ip -n "$client" -4 rule | sed 's/^/IPv4 /'; ip -n "$client" -6 rule | sed 's/^/IPv6 /'; } | grep -E '^IPv. 770[0-2]:'; }
 our_routes() { { ip -n "$client" -4 route show table 7710; ip -n "$client" -6 route show table 7710; } 2>/dev/null; }
 our_links() { ip -n "$client" -o link show | awk -F': ' '$2 ~ /^norv/ { print $2 }'; }
 
@@ -231,20 +234,25 @@ check "nothing but the relay's UDP left through the uplink" eval '[ "$(packets l
 index=$(ifindex)
 rm -f "$received"
 reload=$(printf 'reload\n%s' "$(configuration info)" | base64 -w0)
+# Packets sent while the core restarts wait or are lost, never leave outside.
+in_client python3 "$world" spray "$server" 3 &
+spray_pid=$!
 reply=$(request message "{\"data\":\"$reload\"}")
+wait "$spray_pid"
 check "a reload is accepted" eval 'grep -q "\"data\":\"\"" <<<"$reply" || { echo "     $reply"; false; }'
 check "a reload restarts the core with the new configuration" \
   eval 'for _ in $(seq 50); do grep -q "\"info\"" "$received" 2>/dev/null && break; sleep 0.1; done; grep -q "\"info\"" "$received"'
 check "a reload keeps the device" eval '[ "$(ifindex)" = "$index" ]'
 check "the fetch works right after a reload, through the tunnel" fetches_through_tunnel_soon
-check "nothing left through the uplink across the reload" eval '[ "$(packets leak)" = 0 ]'
+check "nothing left through the uplink while the core restarted" eval '[ "$(packets leak)" = 0 ]'
 
 stop_extension
 check "stop leaves no rule, route or device of ours" nothing_of_ours_left
 check "after stop the uplink carries the traffic directly" \
   eval '[ "$(fetch "$server")" = 192.168.77.2 ] && [ "$(resolve)" = 192.168.77.2 ]'
 
-# A killed extension leaves its setup behind; the next start clears it.
+# A killed extension leaves its rules behind; meanwhile the machine moves to
+# another resolver. The next start clears the old rules before adding its own.
 if start_extension; then
   learn_device
   kill -9 "$extension_pid"
@@ -252,10 +260,13 @@ if start_extension; then
   for _ in $(seq 30); do core_running || break; sleep 0.1; done
   check "the core ends with its killed extension" eval '! core_running'
   left=$(our_rules)
+  echo "nameserver 192.168.77.54" >"/etc/netns/$client/resolv.conf"
   if start_extension; then
     learn_device
-    check "a start after kill -9 clears the leftovers first" \
-      eval '[ -n "$left" ] && [ "$(our_rules | sort)" = "$(sort <<<"$left")" ] && [ "$(our_links)" = "$device" ]'
+    rules=$(our_rules)
+    check "a start after kill -9 clears the leftovers first" eval '
+      grep -q "to $resolver " <<<"$left" && ! grep -q "to $resolver " <<<"$rules" && grep -q "to 192.168.77.54 " <<<"$rules" &&
+      [ -z "$(sort <<<"$rules" | uniq -d)" ] && [ "$(our_links)" = "$device" ] || { echo "     before: $left"; echo "     after: $rules"; false; }'
     check "the fetch goes through the tunnel after that start" fetches_through_tunnel_soon
     stop_extension
     check "stop after the recovery leaves nothing of ours" nothing_of_ours_left

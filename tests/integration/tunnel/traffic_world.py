@@ -6,6 +6,7 @@ way its packets went.
                                            answered with the asker's address
   traffic_world.py fetch HOST              prints what the HTTP server saw
   traffic_world.py resolve SERVER NAME     prints the A record SERVER gives
+  traffic_world.py spray HOST SECONDS      sends a UDP datagram to HOST every 10 ms
 Clients give up after two seconds with exit code 1.
 """
 import ipaddress
@@ -13,6 +14,7 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 
 def serve_http(address):
@@ -68,6 +70,16 @@ def resolve(server, name):
     print(socket.inet_ntoa(reply[-4:]))
 
 
+def spray(host, seconds):
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as client:
+        for _ in range(int(float(seconds) * 100)):
+            try:
+                client.sendto(b"spray", (host, 9))
+            except OSError:
+                pass
+            time.sleep(0.01)
+
+
 def main():
     command, arguments = sys.argv[1], sys.argv[2:]
     try:
@@ -83,6 +95,8 @@ def main():
             fetch(arguments[0])
         elif command == "resolve":
             resolve(arguments[0], arguments[1])
+        elif command == "spray":
+            spray(arguments[0], arguments[1])
         else:
             sys.exit("unknown command " + command)
     except OSError as error:
