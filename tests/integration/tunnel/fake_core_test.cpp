@@ -204,6 +204,112 @@ TEST_F(FakeCoreTest, RejectsConfigurationsLikeTheRealCore)
     EXPECT_EQ(missing.first, 23);
 }
 
+TEST_F(FakeCoreTest, TestModeRefusesWhatTheRealCoreRefuses)
+{
+    const Json reality = {{"tag", "server-0"},
+                          {"protocol", "vless"},
+                          {"settings",
+                           {{"vnext",
+                             {{{"address", "10.0.0.1"},
+                               {"port", 443},
+                               {"users", {{{"id", "u"}, {"encryption", "none"}, {"flow", "xtls-rprx-vision"}}}}}}}}},
+                          {"streamSettings",
+                           {{"network", "raw"},
+                            {"security", "reality"},
+                            {"realitySettings",
+                             {{"serverName", "example.com"},
+                              {"fingerprint", "chrome"},
+                              {"publicKey", "key"},
+                              {"shortId", "0123456789abcdef"},
+                              {"spiderX", "/"},
+                              {"mldsa65Verify", std::string(2603, 'A')}}}}}};
+    const Json tls = {{"tag", "server-0"},
+                      {"protocol", "trojan"},
+                      {"settings", {{"servers", {{{"address", "10.0.0.1"}, {"port", 443}, {"password", "p"}}}}}},
+                      {"streamSettings",
+                       {{"network", "xhttp"},
+                        {"security", "tls"},
+                        {"tlsSettings", {{"serverName", "example.com"}, {"fingerprint", "HelloChrome_Auto"}}},
+                        {"xhttpSettings", {{"path", "/"}, {"mode", "stream-one"}}}}}};
+    const Json shadowsocks = {{"tag", "server-0"},
+                              {"protocol", "shadowsocks"},
+                              {"settings",
+                               {{"servers",
+                                 {{{"address", "10.0.0.1"}, {"port", 8388}, {"method", "2022-blake3-aes-128-gcm"},
+                                   {"password", "p"}}}}}}};
+    const Json hysteria = {{"tag", "server-0"},
+                           {"protocol", "hysteria"},
+                           {"settings", {{"version", 2}, {"address", "10.0.0.1"}, {"port", 443}}},
+                           {"streamSettings",
+                            {{"network", "hysteria"},
+                             {"security", "tls"},
+                             {"tlsSettings", {{"serverName", "example.com"}, {"pinnedPeerCertSha256", "ab"}}},
+                             {"finalmask", {{"udp", {{{"type", "salamander"}}}}}}}}};
+    const struct {
+        const char* name;
+        const Json& base;
+        const char* pointer; // a JSON pointer into the outbound
+        Json value;          // null removes nothing: the base as it is
+        const char* reason;  // empty: accepted
+    } cases[] = {
+        {"a good REALITY server", reality, "", nullptr, ""},
+        {"a good TLS server", tls, "", nullptr, ""},
+        {"a good Shadowsocks 2022 server", shadowsocks, "", nullptr, ""},
+        {"a good Hysteria2 server", hysteria, "", nullptr, ""},
+        {"REALITY without a public key", reality, "/streamSettings/realitySettings/publicKey", "", "empty \"password\""},
+        {"REALITY over ws", reality, "/streamSettings/network", "ws", "REALITY only supports"},
+        {"REALITY over httpupgrade", reality, "/streamSettings/network", "httpupgrade", "REALITY only supports"},
+        {"a short id too long", reality, "/streamSettings/realitySettings/shortId", "0123456789abcdef0", "shortId"},
+        {"a short id not hexadecimal", reality, "/streamSettings/realitySettings/shortId", "xyz1", "shortId"},
+        {"a short id of odd length", reality, "/streamSettings/realitySettings/shortId", "abc", "shortId"},
+        {"an ML-DSA key of the wrong size", reality, "/streamSettings/realitySettings/mldsa65Verify", "AAAA",
+         "mldsa65Verify"},
+        {"an ML-DSA key not base64url", reality, "/streamSettings/realitySettings/mldsa65Verify",
+         std::string(2602, 'A') + "+", "mldsa65Verify"},
+        {"spiderX not a path", reality, "/streamSettings/realitySettings/spiderX", "x", "spiderX"},
+        {"an unknown REALITY fingerprint", reality, "/streamSettings/realitySettings/fingerprint", "chrom",
+         "unknown fingerprint"},
+        {"an unknown TLS fingerprint", tls, "/streamSettings/tlsSettings/fingerprint", "netscape",
+         "unknown fingerprint"},
+        {"allowInsecure, even false", tls, "/streamSettings/tlsSettings/allowInsecure", false, "allowInsecure"},
+        {"an unknown XHTTP mode", tls, "/streamSettings/xhttpSettings/mode", "multi", "unsupported mode"},
+        {"network quic", tls, "/streamSettings/network", "quic", "unknown transport protocol"},
+        {"network h3", tls, "/streamSettings/network", "h3", "unknown transport protocol"},
+        {"network h2", tls, "/streamSettings/network", "h2", "unknown transport protocol"},
+        {"network http", tls, "/streamSettings/network", "http", "unknown transport protocol"},
+        {"an unknown VLESS flow", reality, "/settings/vnext/0/users/0/flow", "xtls-rprx-direct", "flow"},
+        {"a VLESS encryption other than none", reality, "/settings/vnext/0/users/0/encryption", "aes-128-gcm",
+         "encryption"},
+        {"a post-quantum VLESS encryption", reality, "/settings/vnext/0/users/0/encryption",
+         "mlkem768x25519plus.native.0rtt.key", ""},
+        {"Shadowsocks without encryption", shadowsocks, "/settings/servers/0/method", "none", "cipher"},
+        {"Shadowsocks with a stream cipher", shadowsocks, "/settings/servers/0/method", "aes-256-cfb", "cipher"},
+        {"Shadowsocks AEAD", shadowsocks, "/settings/servers/0/method", "chacha20-ietf-poly1305", ""},
+        {"an unknown mask", hysteria, "/streamSettings/finalmask/udp/0/type", "wrapper", "mask"},
+    };
+    const QString path = environment.root() + QStringLiteral("/config.json");
+    for (const auto& c : cases) {
+        Json outbound = c.base;
+        if (*c.pointer)
+            outbound[Json::json_pointer(c.pointer)] = c.value;
+        Json config = configuration({QStringLiteral("10.0.0.1")});
+        config["outbounds"][0] = outbound;
+        writeConfiguration(config);
+        const auto [code, output] = runToEnd({QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-c"), path});
+        const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Xray 26.6.27 (fake"))) << c.name;
+        if (*c.reason) {
+            EXPECT_EQ(code, 23) << c.name;
+            EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Failed to start:"))
+                        && lines.last().contains(QString::fromUtf8(c.reason)))
+                << c.name << ": " << output.toStdString();
+        } else {
+            EXPECT_EQ(code, 0) << c.name << ": " << output.toStdString();
+            EXPECT_EQ(lines.last(), QStringLiteral("Configuration OK.")) << c.name;
+        }
+    }
+}
+
 TEST_F(FakeCoreTest, FailsToStartWhenItsPortIsTaken)
 {
     QTcpServer occupant;

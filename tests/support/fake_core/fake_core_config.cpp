@@ -4,6 +4,8 @@
 #include <QDir>
 #include <nlohmann/json.hpp>
 
+#include "core_rules.h"
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -69,6 +71,7 @@ FakeCoreConfig FakeCoreConfig::parse(const QByteArray& content)
         if (!kOutboundProtocols.contains(entry.protocol))
             throw std::runtime_error("infra/conf: failed to load outbound config: unknown protocol: "
                                      + entry.protocol.toStdString());
+        checkOutboundLikeTheCore(outbound);
         if (const Json* server = outbound.contains("settings") ? serverEntry(outbound["settings"]) : nullptr) {
             entry.serverAddress = text(*server, "address");
             if (const auto port = server->find("port"); port != server->end() && port->is_number_integer())

@@ -1,5 +1,6 @@
 // fake_core: a stand-in for the Xray core in tests. Same command line
-// (`run -c <file>`), same configuration file. It serves the metrics listener
+// (`run -c <file>`, and `run -test -c <file>`, which only checks the file),
+// same configuration file, refused by the same rules as the real core. It serves the metrics listener
 // and the HTTP proxy inbounds, and is steered by environment variables:
 //   NORV_FAKE_CORE_DEAD           servers that are down, "address" or "address:port" (comma-separated)
 //   NORV_FAKE_CORE_DEAD_FILE      a file of such addresses, one a line, read per request
@@ -24,6 +25,12 @@ namespace {
 
 constexpr int kStartFailure = 23;
 
+// Like the real core, every run starts with the version line.
+void printBanner()
+{
+    std::printf("Xray 26.6.27 (fake core for tests) go1.24 linux/amd64\nA unified platform for anti-censorship.\n");
+}
+
 int fail(const QString& message)
 {
     std::printf("Failed to start: main: %s\n", qPrintable(message));
@@ -46,11 +53,12 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.value(0) == QLatin1String("version")) {
-        std::printf("Xray 26.6.27 (fake core for tests) go1.24 linux/amd64\nA unified platform for anti-censorship.\n");
+        printBanner();
         return 0;
     }
     if (arguments.value(0) != QLatin1String("run"))
         return fail(QStringLiteral("usage: fake_core run -c <config file>"));
+    printBanner();
     const bool testOnly = arguments.removeAll(QStringLiteral("-test")) > 0;
     const qsizetype flag = std::max(arguments.indexOf(QStringLiteral("-c")), arguments.indexOf(QStringLiteral("-config")));
     const QString path = flag > 0 ? arguments.value(flag + 1) : QString();
