@@ -11,6 +11,7 @@
 #include "dispatcher.h"
 #include "features/shell/desktop_tray.h"
 #include "l10n/l10n.h"
+#include "storage/kv_store.h"
 #include "theme/notice_center.h"
 #include "utils/defaults.h"
 
@@ -51,6 +52,10 @@ void App::mount()
 {
     m_mounted = true;
     m_appState = m_options.makeAppState();
+    // Whatever the store or the lists could not read is kept aside; the user
+    // hears of it until they dismiss it.
+    if (KvStore::isInitialised() && !KvStore::instance().damage().isEmpty())
+        NoticeCenter::instance()->showUntilDismissed(L10n::instance().s().storeDamaged());
     m_appState->bindVpnStatus();
     toolkit::detach(DesktopTray::start());
     m_accountLink = std::make_unique<AppStateAccountLink>(*m_appState);

@@ -17,6 +17,7 @@
 #include "app.h"
 #include "error_hooks.h"
 #include "engine.h"
+#include "features/keys/device_id.h"
 #include "font_licenses.h"
 #include "l10n/l10n.h"
 #include "storage/kv_store.h"
@@ -127,6 +128,9 @@ QCoro::Task<void> appMain(toolkit::Engine& engine)
         std::async(std::launch::async, FirstScreenFonts::remembered, FirstScreenFonts::defaultFile());
     registerFontLicenses();
     co_await KvStore::init();
+    // Made now, under the single-instance lock, so that norvctl running
+    // beside the app finds it and never writes the store itself.
+    DeviceId::value();
     // Before any window exists, so that a language chosen earlier is in force on the first frame.
     L10n::instance().load();
     co_await TvDetector::isTV();

@@ -4,6 +4,10 @@
 
 #include <QFile>
 
+#include "features/keys/key_resolver.h"
+#include "l10n/l10n.h"
+#include "utils/exception.h"
+
 namespace cli {
 namespace {
 std::vector<CliCommand>& commands()
@@ -15,10 +19,15 @@ std::vector<CliCommand>& commands()
 
 QString readStandardInput()
 {
+    // As much as a subscription may hold: /dev/zero must not fill the memory.
+    const qint64 limit = norv::KeyResolver::Limits{}.bodyBytes;
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(input.readAll());
+    const QByteArray text = input.read(limit + 1);
+    if (text.size() > limit)
+        throw norv::Exception(norv::L10n::instance().s().ctlInputTooLarge(limit / (1024 * 1024)));
+    return QString::fromUtf8(text);
 }
 
 bool CliRegistry::add(CliCommand command)

@@ -26,7 +26,8 @@ struct CliCommand {
     QString summary; // one line for the help text
 };
 
-// Everything on standard input, read as UTF-8.
+// Everything on standard input, read as UTF-8. More than a subscription may
+// hold throws an Exception that says so.
 QString readStandardInput();
 
 class CliRegistry {

@@ -9,6 +9,7 @@
 #include "app_links.h"
 #include "control/app_control.h"
 #include "corelink_plugin.h"
+#include "features/keys/device_id.h"
 #include "host_bundle.h"
 #include "instance_lock.h"
 #include "l10n/l10n.h"
@@ -16,6 +17,7 @@
 #include "runtime_paths.h"
 #include "state/app_state.h"
 #include "storage/kv_store.h"
+#include "utils/exception.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -32,6 +34,21 @@ constexpr qsizetype kLongRequest = 1024 * 1024;
 // How long a tunnel already running has to report itself.
 constexpr auto kFirstStatusLimit = 3s;
 constexpr auto kRunningTunnelLimit = 5s;
+
+QString storePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/'
+        + QLatin1StringView(norv::KvStore::kFileName);
+}
+
+// The app's single-instance lock, taken by this process for the store.
+std::unique_ptr<norv::tunnel::InstanceLock> takeAppLock()
+{
+    const QString socket = toolkit::AppLinks::defaultSocketPath();
+    toolkit::AppLinks::prepareDirectory(socket);
+    auto lock = std::make_unique<norv::tunnel::InstanceLock>(toolkit::AppLinks::lockPath(socket));
+    return lock->tryLock() ? std::move(lock) : nullptr;
+}
 
 int print(const norv::ControlReply& reply, CliIo io)
 {
@@ -59,6 +76,10 @@ QCoro::Task<norv::ControlReply> runHere(QStringList arguments)
     CorelinkPlugin::registerWith(registry.registrarFor(u"CorelinkPlugin"_s));
 
     norv::AppState state;
+    QString damage;
+    QTextStream damageLines(&damage);
+    reportStoreDamage(damageLines);
+    damageLines.flush();
     int statuses = 0;
     QObject::connect(&norv::VpnService::instance(), &norv::VpnService::status, &state,
                      [&statuses](norv::VpnConnectionStatus) { ++statuses; });
@@ -72,7 +93,8 @@ QCoro::Task<norv::ControlReply> runHere(QStringList arguments)
         co_await waitUntil(tunnelHeard, kRunningTunnelLimit);
 
     norv::AppControl control(state);
-    const norv::ControlReply reply = co_await control.run(std::move(arguments));
+    norv::ControlReply reply = co_await control.run(std::move(arguments));
+    reply.err.prepend(damage);
     co_return reply;
 }
 
@@ -80,14 +102,47 @@ QCoro::Task<norv::ControlReply> runHere(QStringList arguments)
 
 void loadLanguage()
 {
-    const QString store = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/'
-        + QLatin1StringView(norv::KvStore::kFileName);
+    const QString store = storePath();
     if (!norv::KvStore::isInitialised() && QFileInfo(store).isFile())
-        norv::KvStore::setInstance(norv::KvStore::open(store, {}));
+        norv::KvStore::setInstance(norv::KvStore::open(store, {}, norv::KvStore::Access::readOnly));
     if (norv::KvStore::isInitialised())
         norv::L10n::instance().load();
     else
         norv::L10n::instance().resolve();
+}
+
+void reportStoreDamage(QTextStream& err)
+{
+    if (!norv::KvStore::isInitialised())
+        return;
+    const norv::AppLocalizations& s = norv::L10n::instance().s();
+    for (const norv::KvStore::Damage& damage : norv::KvStore::instance().damage())
+        err << "norvctl: " << (damage.keptAt.isEmpty() ? s.storeDamagedUnread() : s.storeDamagedKept(damage.keptAt))
+            << '\n';
+}
+
+QCoro::Task<void> openStoreWithDeviceId()
+{
+    const QString key = QString::fromLatin1(norv::DeviceId::kStoreKey);
+    const QDeadlineTimer busy(kBusyLimit);
+    for (;;) {
+        norv::KvStore::setInstance(norv::KvStore::open(storePath(), {}, norv::KvStore::Access::readOnly));
+        if (norv::KvStore::instance().getString(key).value_or(QString()).size() >= 16)
+            co_return;
+        // None stored yet: made once, by whoever holds the lock. A running
+        // app makes it at its start.
+        static std::unique_ptr<norv::tunnel::InstanceLock> lock;
+        lock = takeAppLock();
+        if (lock) {
+            norv::KvStore::setInstance(nullptr);
+            co_await norv::KvStore::init();
+            norv::DeviceId::value();
+            co_return;
+        }
+        if (busy.hasExpired())
+            throw norv::Exception(norv::L10n::instance().s().ctlAppBusy());
+        co_await QCoro::sleepFor(kRetry);
+    }
 }
 
 QCoro::Task<int> runControlCommand(QStringList arguments, CliIo io)

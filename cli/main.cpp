@@ -10,6 +10,7 @@
 #include "dispatcher.h"
 #include "l10n/l10n.h"
 #include "main.h"
+#include "utils/exception.h"
 
 namespace {
 
@@ -28,9 +29,10 @@ int usage(QTextStream& err)
 }
 
 // The control commands in the language in force, then the diagnostic ones.
-int help(QTextStream& out)
+int help(QTextStream& out, QTextStream& err)
 {
     cli::loadLanguage();
+    cli::reportStoreDamage(err);
     out << norv::AppControl::helpText() << '\n' << norv::L10n::instance().s().ctlHelpDiagnostics() << '\n';
     for (const auto& command : cli::CliRegistry::all()) {
         if (!norv::AppControl::find(command.name))
@@ -50,6 +52,9 @@ QCoro::Task<void> runCommand(const cli::CliCommand* command, QStringList args, Q
     int code = cli::UsageError;
     try {
         code = co_await command->run(std::move(args), cli::CliIo{*out, *err});
+    } catch (const norv::Exception& e) {
+        *err << "norvctl: " << e.message() << '\n';
+        code = cli::NothingFound;
     } catch (const std::exception& e) {
         *err << "norvctl: " << e.what() << '\n';
         code = cli::NothingFound;
@@ -76,7 +81,7 @@ int main(int argc, char* argv[])
         return cli::Success;
     }
     if (args.size() == 1 && (isHelp(args.first()) || args.first() == QStringLiteral("help")))
-        return help(out);
+        return help(out, err);
     const cli::CliCommand* command = args.isEmpty() ? nullptr : cli::CliRegistry::find(args.first());
     if (!command)
         return usage(err);

@@ -281,6 +281,15 @@ public:
     Q_INVOKABLE virtual QString ctlRefreshFailed(const QString& title, const QString& error) const = 0;
     NORV_L10N_TEXT(ctlAppBusy)
     NORV_L10N_TEXT(ctlAppNoAnswer)
+    Q_INVOKABLE virtual QString ctlInputTooLarge(qint64 mebibytes) const = 0;
+
+    // Saved data: a failed save, damage found on reading
+    NORV_L10N_TEXT(storeNoSpace)
+    Q_INVOKABLE virtual QString storeSaveFailed(const QString& error) const = 0;
+    NORV_L10N_TEXT(storeDamaged)
+    Q_INVOKABLE virtual QString storeDamagedKept(const QString& path) const = 0;
+    NORV_L10N_TEXT(storeDamagedUnread)
+    Q_INVOKABLE virtual QString importTooManyServers(qint64 n, qint64 limit) const = 0;
 
 protected:
     AppLocalizations() = default;

@@ -415,6 +415,30 @@ public:
         return QStringLiteral("Another Norv VPN process is busy with the settings; try again later");
     }
     QString ctlAppNoAnswer() const override { return QStringLiteral("Norv VPN did not answer in time"); }
+    QString ctlInputTooLarge(qint64 mebibytes) const override
+    {
+        return QStringLiteral("Standard input holds more than %1 MiB; nothing was imported").arg(mebibytes);
+    }
+
+    QString storeNoSpace() const override { return QStringLiteral("Not enough disk space to save"); }
+    QString storeSaveFailed(const QString& error) const override
+    {
+        return QStringLiteral("Could not save: %1").arg(error);
+    }
+    QString storeDamaged() const override
+    {
+        return QStringLiteral("Some saved data could not be read and was kept aside. "
+                              "See Settings → Logs for details.");
+    }
+    QString storeDamagedKept(const QString& path) const override
+    {
+        return QStringLiteral("Some saved data could not be read; a copy is kept in %1").arg(path);
+    }
+    QString storeDamagedUnread() const override { return QStringLiteral("Some saved data could not be read"); }
+    QString importTooManyServers(qint64 n, qint64 limit) const override
+    {
+        return QStringLiteral("The subscription holds %1 servers; at most %2 can be imported").arg(n).arg(limit);
+    }
 
 private:
     // The form for `n` with %1 replaced by n.

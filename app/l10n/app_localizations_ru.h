@@ -423,6 +423,30 @@ public:
         return QStringLiteral("Другой процесс Norv VPN занят настройками; попробуйте позже");
     }
     QString ctlAppNoAnswer() const override { return QStringLiteral("Norv VPN не ответил вовремя"); }
+    QString ctlInputTooLarge(qint64 mebibytes) const override
+    {
+        return QStringLiteral("Стандартный ввод больше %1 МиБ; ничего не импортировано").arg(mebibytes);
+    }
+
+    QString storeNoSpace() const override { return QStringLiteral("Недостаточно места на диске для сохранения"); }
+    QString storeSaveFailed(const QString& error) const override
+    {
+        return QStringLiteral("Не удалось сохранить: %1").arg(error);
+    }
+    QString storeDamaged() const override
+    {
+        return QStringLiteral("Часть сохранённых данных не прочитана и сохранена отдельно. "
+                              "Подробности в «Настройки → Логи».");
+    }
+    QString storeDamagedKept(const QString& path) const override
+    {
+        return QStringLiteral("Часть сохранённых данных не прочитана; копия сохранена в %1").arg(path);
+    }
+    QString storeDamagedUnread() const override { return QStringLiteral("Часть сохранённых данных не прочитана"); }
+    QString importTooManyServers(qint64 n, qint64 limit) const override
+    {
+        return QStringLiteral("В подписке серверов: %1; импортировать можно не больше %2").arg(n).arg(limit);
+    }
 
 private:
     // The form for `n` with %1 replaced by n. The fractional "other" form

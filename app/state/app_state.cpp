@@ -8,6 +8,7 @@
 #include "features/profiles/profile_factory.h"
 #include "l10n/l10n.h"
 #include "storage/kv_store.h"
+#include "utils/exception.h"
 #include "utils/logger.h"
 #include "utils/time_limit.h"
 
@@ -40,6 +41,40 @@ AppLocalizations& texts()
 
 } // namespace
 
+AppState::LibraryChange::LibraryChange(AppState& state)
+    : m_state(state), m_batch(*state.m_store), m_profiles(state.m_profileRepository.getAll()),
+      m_subscriptions(state.m_subscriptionRepository.getAll()), m_selected(state.m_selected),
+      m_autoSelect(state.m_autoSelect), m_routing(state.m_routing)
+{
+}
+
+AppState::LibraryChange::~LibraryChange()
+{
+    if (!m_done)
+        restore();
+}
+
+void AppState::LibraryChange::commit()
+{
+    m_done = true;
+    try {
+        m_batch.commit();
+    } catch (const StoreWriteError& error) {
+        restore();
+        throw Exception(error.diskFull() ? texts().storeNoSpace() : texts().storeSaveFailed(QString::fromUtf8(error.what())));
+    }
+    m_state.publishLogNames();
+}
+
+void AppState::LibraryChange::restore()
+{
+    m_state.m_profileRepository.resetTo(m_profiles);
+    m_state.m_subscriptionRepository.resetTo(m_subscriptions);
+    m_state.m_selected = m_selected;
+    m_state.m_autoSelect = m_autoSelect;
+    m_state.m_routing = m_routing;
+}
+
 AppState::AppState(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)),
       m_service(m_options.service ? m_options.service : &VpnService::instance()),
@@ -49,6 +84,7 @@ AppState::AppState(Options options, QObject* parent)
     m_routing = loadRouting(*m_store);
     m_autoSelect = m_store->getBool(QString::fromLatin1(kAutoSelectKey));
     migrateLegacyProfiles();
+    publishLogNames();
     m_selected = m_profileRepository.getActive();
     m_latencyNotify.setSingleShot(true);
     m_latencyNotify.setInterval(m_options.latencyNotifyInterval);
@@ -84,6 +120,16 @@ std::optional<Profile> AppState::profileById(const QString& id) const
         if (profile.id == id)
             return profile;
     return std::nullopt;
+}
+
+void AppState::publishLogNames() const
+{
+    QList<std::pair<QString, QString>> names;
+    const QList<Profile> all = m_profileRepository.getAll();
+    names.reserve(all.size());
+    for (const Profile& profile : all)
+        names.append({profile.id, profile.name});
+    setLoggedProfiles(names);
 }
 
 // --- Read-only views ---
@@ -158,6 +204,7 @@ void AppState::migrateLegacyProfiles()
     if (legacy == 0)
         return;
 
+    LibraryChange change(*this);
     QList<Profile> migrated;
     migrated.reserve(all.size());
     for (const Profile& profile : all) {
@@ -182,6 +229,13 @@ void AppState::migrateLegacyProfiles()
     m_profileRepository.replaceAll(migrated);
     if (active)
         m_profileRepository.setActiveId(active->id);
+    try {
+        change.commit();
+    } catch (const Exception& error) {
+        // Tried again on the next start.
+        logVpnError(u"Миграция не сохранена"_s, error);
+        return;
+    }
     logVpnInfo(u"Миграция: %1 профилей привязаны к подпискам"_s.arg(legacy));
 }
 
@@ -215,11 +269,18 @@ QCoro::Task<ImportResult> AppState::importKey(QString text)
     const QList<Profile> built = ProfileFactory::fromAllKeys(parsed.text);
     if (built.isEmpty())
         co_return ImportResult{false, texts().importKeyUnrecognized()};
-    for (const Profile& profile : built)
-        m_profileRepository.addOrReplace(profile);
-    m_selected = built.first();
-    m_profileRepository.setActiveId(built.first().id);
-    setAutoSelect(false);
+    if (built.size() > kMaxServers)
+        co_return ImportResult{false, texts().importTooManyServers(built.size(), kMaxServers)};
+    try {
+        LibraryChange change(*this);
+        m_profileRepository.addOrReplaceAll(built);
+        m_selected = built.first();
+        m_profileRepository.setActiveId(built.first().id);
+        setAutoSelect(false);
+        change.commit();
+    } catch (const Exception& error) {
+        co_return ImportResult{false, error.message()};
+    }
     notify();
     co_return ImportResult{true, built.size() == 1 ? texts().importKeyAdded(built.first().name)
                                                    : texts().importKeyServersAdded(built.size())};
@@ -237,7 +298,7 @@ QCoro::Task<ImportResult> AppState::importSubscription(QString url, std::optiona
         failure = std::current_exception();
     }
     if (failure)
-        co_return ImportResult{false, texts().importSubscriptionLoadError(toolkit::describeException(failure))};
+        co_return ImportResult{false, texts().importSubscriptionLoadError(messageOf(failure))};
     if (!*alive)
         co_return ImportResult{};
 
@@ -256,9 +317,17 @@ QCoro::Task<ImportResult> AppState::importSubscription(QString url, std::optiona
     const QList<Profile> built = buildSubscriptionProfiles(updated, resolved);
     if (built.isEmpty())
         co_return ImportResult{false, describeImportFailure(resolved)};
+    if (built.size() > kMaxServers)
+        co_return ImportResult{false, texts().importTooManyServers(built.size(), kMaxServers)};
 
-    m_subscriptionRepository.upsert(updated);
-    applyServers(updated, built, makeActive.value_or(!existing));
+    try {
+        LibraryChange change(*this);
+        m_subscriptionRepository.upsert(updated);
+        applyServers(updated, built, makeActive.value_or(!existing));
+        change.commit();
+    } catch (const Exception& error) {
+        co_return ImportResult{false, error.message()};
+    }
     notify();
     co_return ImportResult{true, existing ? texts().importSubscriptionUpdated(built.size())
                                           : texts().importSubscriptionAdded(built.size(), updated.displayTitle())};
@@ -306,8 +375,11 @@ QCoro::Task<void> AppState::refreshSubscription(QString subscriptionId)
             *alive ? m_subscriptionRepository.byId(subscriptionId) : std::nullopt;
         if (current) {
             const QList<Profile> built = buildSubscriptionProfiles(*current, resolved);
-            if (built.isEmpty()) {
-                m_subscriptionRepository.upsert(current->copyWith({.lastError = describeImportFailure(resolved)}));
+            LibraryChange change(*this);
+            if (built.isEmpty() || built.size() > kMaxServers) {
+                const QString error = built.isEmpty() ? describeImportFailure(resolved)
+                                                      : texts().importTooManyServers(built.size(), kMaxServers);
+                m_subscriptionRepository.upsert(current->copyWith({.lastError = error}));
             } else {
                 const bool serving = m_status == ConnectionStatus::connected && belongsTo(m_selected, subscriptionId);
                 const QSet<QString> before = idsOf(profilesOf(subscriptionId));
@@ -317,6 +389,7 @@ QCoro::Task<void> AppState::refreshSubscription(QString subscriptionId)
                 applyServers(updated, built, false);
                 reload = serving && idsOf(built) != before;
             }
+            change.commit();
         }
         if (reload)
             co_await reloadIfConnected();
@@ -327,8 +400,12 @@ QCoro::Task<void> AppState::refreshSubscription(QString subscriptionId)
         co_return;
     if (failure) {
         if (const auto current = m_subscriptionRepository.byId(subscriptionId)) {
-            m_subscriptionRepository.upsert(current->copyWith({.lastError = toolkit::describeException(failure)}));
             logVpnError(u"Обновление подписки «%1»"_s.arg(current->displayTitle()), failure);
+            try {
+                m_subscriptionRepository.upsert(current->copyWith({.lastError = toolkit::describeException(failure)}));
+            } catch (const StoreWriteError&) {
+                // The store logged it; the error stays unsaved.
+            }
         }
     }
     m_refreshing.remove(subscriptionId);
@@ -366,15 +443,21 @@ QCoro::Task<void> AppState::refreshDueSubscriptions()
 QCoro::Task<void> AppState::removeSubscription(QString subscriptionId)
 {
     const bool wasSelected = belongsTo(m_selected, subscriptionId);
-    m_subscriptionRepository.remove(subscriptionId);
-    m_profileRepository.removeBySubscription(subscriptionId);
+    {
+        LibraryChange change(*this);
+        m_subscriptionRepository.remove(subscriptionId);
+        m_profileRepository.removeBySubscription(subscriptionId);
+        if (wasSelected) {
+            m_selected = m_profileRepository.getActive();
+            if (m_selected)
+                m_profileRepository.setActiveId(m_selected->id);
+        }
+        change.commit();
+    }
     dropLatenciesOf(subscriptionId);
 
     std::exception_ptr failure;
     if (wasSelected) {
-        m_selected = m_profileRepository.getActive();
-        if (m_selected)
-            m_profileRepository.setActiveId(m_selected->id);
         if (m_status == ConnectionStatus::connected) {
             const std::shared_ptr<bool> alive = m_alive;
             try {
@@ -394,7 +477,16 @@ QCoro::Task<void> AppState::removeSubscription(QString subscriptionId)
 void AppState::removeProfile(const QString& profileId)
 {
     const bool wasSelected = m_selected && m_selected->id == profileId;
-    m_profileRepository.remove(profileId);
+    try {
+        LibraryChange change(*this);
+        m_profileRepository.remove(profileId);
+        change.commit();
+    } catch (const Exception& error) {
+        // Called from the screen, which has nothing to show a failure with.
+        if (m_noticesOpen)
+            Q_EMIT notice(error.message());
+        return;
+    }
     m_latencies.remove(profileId);
     if (wasSelected)
         m_selected = m_profileRepository.getActive();
@@ -405,8 +497,10 @@ QCoro::Task<void> AppState::setRouting(RoutingSettings settings)
 {
     if (settings == m_routing)
         co_return;
+    LibraryChange change(*this);
     m_routing = std::move(settings);
     m_store->setString(QString::fromLatin1(kRoutingSettingsKey), QString::fromStdString(m_routing.toJson().dump()));
+    change.commit();
     notify();
     co_await reloadIfConnected();
 }

@@ -82,6 +82,8 @@ public:
     static constexpr int kMaxAutoSwitches = 2;
     static constexpr int kHysteria2ProbePort = 443;
     static constexpr std::chrono::milliseconds kLatencyNotifyInterval{100};
+    // More servers than a person can use; the store and every screen stay quick below it.
+    static constexpr qsizetype kMaxServers = 20'000;
 
     // Resolves after the given time; tests answer at once or when they choose.
     using Wait = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
@@ -208,6 +210,30 @@ Q_SIGNALS:
 private:
     friend class AppStateTestAccess;
 
+    // One operation on the library: its changes reach the store as one
+    // write. When that write fails, the store and the state are back where
+    // they were and commit() throws an Exception with the user's text.
+    class LibraryChange {
+    public:
+        explicit LibraryChange(AppState& state);
+        ~LibraryChange();
+        LibraryChange(const LibraryChange&) = delete;
+        LibraryChange& operator=(const LibraryChange&) = delete;
+        void commit();
+
+    private:
+        void restore();
+
+        AppState& m_state;
+        KvStore::Batch m_batch;
+        QList<Profile> m_profiles;
+        QList<Subscription> m_subscriptions;
+        std::optional<Profile> m_selected;
+        bool m_autoSelect;
+        RoutingSettings m_routing;
+        bool m_done = false;
+    };
+
     void notify()
     {
         m_latenciesPending = false;
@@ -219,6 +245,8 @@ private:
     QDateTime now() const;
     QCoro::Task<void> wait(std::chrono::milliseconds duration) const;
     std::optional<Profile> profileById(const QString& id) const;
+    // Tells the log the profiles held now, so that lines name them safely.
+    void publishLogNames() const;
 
     // Server library
     static RoutingSettings loadRouting(const KvStore& store);

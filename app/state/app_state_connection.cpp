@@ -163,9 +163,11 @@ QCoro::Task<void> AppState::reloadIfConnected()
 QCoro::Task<void> AppState::switchToProfile(Profile profile)
 {
     const bool inCore = m_service->runningTags().contains(profile.id);
+    LibraryChange change(*this);
     m_selected = profile;
     m_profileRepository.setActiveId(profile.id);
     setAutoSelect(false);
+    change.commit();
     notify();
     if (m_status != ConnectionStatus::connected)
         co_return;
@@ -183,11 +185,13 @@ QCoro::Task<void> AppState::selectAuto(QString subscriptionId)
     const QSet<QString>& running = m_service->runningTags();
     const bool allInCore = !running.isEmpty()
         && std::all_of(servers.cbegin(), servers.cend(), [&](const Profile& p) { return running.contains(p.id); });
+    LibraryChange change(*this);
     if (!m_selected || m_selected->subscriptionId != subscriptionId) {
         m_selected = servers.first();
         m_profileRepository.setActiveId(servers.first().id);
     }
     setAutoSelect(true);
+    change.commit();
     notify();
     if (m_status != ConnectionStatus::connected)
         co_return;
@@ -405,11 +409,12 @@ QCoro::Task<void> AppState::checkSelectedServer(int generation)
         co_return;
     const std::optional<Profile> fallback = pickFallback(current, session.servers, results);
     if (!fallback) {
-        logVpnInfo(u"Автонастройка: %1 не отвечает, замены нет"_s.arg(current.id));
+        logVpnInfo(u"Автонастройка: %1 не отвечает, замены нет"_s.arg(profileLogName(current.name, current.id)));
         co_return;
     }
     ++m_autoSwitches;
-    logVpnInfo(u"Автонастройка: %1 не отвечает → %2"_s.arg(current.id, fallback->id));
+    logVpnInfo(u"Автонастройка: %1 не отвечает → %2"_s.arg(profileLogName(current.name, current.id),
+                                                              profileLogName(fallback->name, fallback->id)));
     co_await switchToProfile(*fallback);
     if (!*alive)
         co_return;

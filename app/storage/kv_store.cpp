@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -122,7 +123,8 @@ void appendJsonString(std::string& out, QByteArrayView utf8)
 
 [[noreturn]] void throwErrno(const QString& what, const QString& path)
 {
-    throw std::system_error(errno, std::generic_category(), (what + u' ' + path).toStdString());
+    const int error = errno;
+    throw StoreWriteError(error, (what + u' ' + path + u": "_s + QString::fromLocal8Bit(std::strerror(error))).toStdString());
 }
 
 // Like `mkdir -p`, but directories it creates are private to the owner: the
@@ -139,22 +141,17 @@ void makePrivateDirectories(const QString& path)
         throwErrno(u"mkdir"_s, path);
 }
 
-// Writes `content` to `path` with owner-only permissions and forces it to
-// disk, so that the rename that follows never exposes an empty file.
-void writeSynced(const QString& path, const std::string& content)
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+void writeAll(int fd, const char* data, size_t left, const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throwErrno(u"open"_s, path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fchmod(fd, 0600) != 0)
-        throwErrno(u"chmod"_s, path);
-    const char* data = content.data();
-    size_t left = content.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
@@ -165,27 +162,154 @@ void writeSynced(const QString& path, const std::string& content)
         data += written;
         left -= size_t(written);
     }
-    if (::fsync(fd) != 0)
-        throwErrno(u"fsync"_s, path);
 }
+
+// Makes a rename or a new name in `directory` survive a power cut.
+void syncDirectory(const QString& directory)
+{
+    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throwErrno(u"open"_s, directory);
+    FdCloser closer{fd};
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        throwErrno(u"fsync"_s, directory);
+}
+
+// Replaces `path` with `content`: a temporary file of a name of its own in
+// the same folder, owner-only, forced to disk, renamed over the old file, and
+// the folder synced. Whatever fails, the temporary file goes and the old
+// file stays as it was.
+void replaceFile(const QString& path, const std::string& content)
+{
+    const QString directory = QFileInfo(path).absolutePath();
+    makePrivateDirectories(directory);
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // 0600
+    if (fd < 0)
+        throwErrno(u"mkstemp"_s, path);
+    FdCloser closer{fd};
+    try {
+        writeAll(fd, content.data(), content.size(), path);
+        if (::fsync(fd) != 0)
+            throwErrno(u"fsync"_s, path);
+        if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
+            throwErrno(u"rename"_s, path);
+    } catch (...) {
+        ::unlink(temporary.constData());
+        throw;
+    }
+    syncDirectory(directory);
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+size_t skipBlanks(const QByteArray& text, size_t at)
+{
+    while (at < size_t(text.size()) && isBlank(text[qsizetype(at)]))
+        ++at;
+    return at;
+}
+
+// The extent of the JSON string starting at `at` (a quote), or npos when
+// the text ends inside it.
+size_t stringEnd(const QByteArray& text, size_t at)
+{
+    for (size_t i = at + 1; i < size_t(text.size()); ++i) {
+        if (text[qsizetype(i)] == '\\')
+            ++i;
+        else if (text[qsizetype(i)] == '"')
+            return i + 1;
+    }
+    return std::string::npos;
+}
+
+// The end of the JSON value at `at`, or npos when it cannot be told.
+size_t valueEnd(const QByteArray& text, size_t at)
+{
+    const auto size = size_t(text.size());
+    if (at >= size)
+        return std::string::npos;
+    const char first = text[qsizetype(at)];
+    if (first == '"')
+        return stringEnd(text, at);
+    if (first == '{' || first == '[') {
+        int depth = 0;
+        for (size_t i = at; i < size; ++i) {
+            const char c = text[qsizetype(i)];
+            if (c == '"') {
+                i = stringEnd(text, i);
+                if (i == std::string::npos)
+                    return i;
+                --i;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return i + 1;
+            }
+        }
+        return std::string::npos;
+    }
+    size_t i = at;
+    // A literal or a number: up to the next separator.
+    while (i < size && !isBlank(text[qsizetype(i)]) && text[qsizetype(i)] != ',' && text[qsizetype(i)] != '}')
+        ++i;
+    return i == at ? std::string::npos : i;
+}
+
+
+} // namespace
+
+bool StoreWriteError::diskFull() const
+{
+    return m_error == ENOSPC || m_error == EDQUOT || m_error == EFBIG;
+}
+
+namespace {
 
 QByteArray readStoreFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error((path + u": "_s + file.errorString()).toStdString());
+        throw std::runtime_error(file.errorString().toStdString());
     QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error((path + u": "_s + file.errorString()).toStdString());
+        throw std::runtime_error(file.errorString().toStdString());
     return content;
 }
 
-// Thrown by parse() for valid JSON that is not an object.
-struct NotAnObject {};
+// Moves `from` to `to` unless `to` exists.
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
+                       RENAME_NOREPLACE)
+        == 0;
+}
+
+// Temporary files a killed writer left (the app's own older versions used
+// the fixed ".tmp"). Only the lock holder opens the store for writing, so no
+// other writer can be using one.
+void removeStaleTemporaries(const QString& file)
+{
+    const QFileInfo info(file);
+    const QString prefix = info.fileName() + u'.';
+    QDir directory = info.absoluteDir();
+    for (const QString& name : directory.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QStringView suffix = QStringView(name).mid(prefix.size());
+        const bool temporary = suffix == u"tmp"
+            || (suffix.size() == 6 && suffix != u"broken"
+                && std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 0x80; }));
+        if (temporary)
+            directory.remove(name);
+    }
+}
 
 } // namespace
 
-KvStore::KvStore(QString file, Map data) : m_file(std::move(file)), m_data(std::move(data))
+KvStore::KvStore(QString file, Map data, Access access)
+    : m_file(std::move(file)), m_data(std::move(data)), m_access(access)
 {
 }
 
@@ -219,41 +343,104 @@ KvStore* KvStore::setInstance(std::unique_ptr<KvStore> store)
     return instanceSlot().get();
 }
 
-std::unique_ptr<KvStore> KvStore::open(const QString& file, const QStringList& legacyDirectories)
+std::unique_ptr<KvStore> KvStore::open(const QString& file, const QStringList& legacyDirectories, Access access)
 {
-    if (!QFileInfo::exists(file)) {
-        std::unique_ptr<KvStore> store(new KvStore(file, migrate(legacyDirectories)));
-        store->flush();
+    const bool readOnly = access == Access::readOnly;
+    if (!readOnly)
+        removeStaleTemporaries(file);
+    if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink()) {
+        std::unique_ptr<KvStore> store(new KvStore(file, readOnly ? Map() : migrate(legacyDirectories), access));
+        if (!readOnly)
+            store->flushAtOpen();
         return store;
     }
 
+    QString damage;
+    Map data;
     try {
-        return std::unique_ptr<KvStore>(new KvStore(file, parse(readStoreFile(file))));
-    } catch (const NotAnObject&) {
+        data = parse(readStoreFile(file), damage);
     } catch (const std::exception& error) {
-        logVpnError(u"Хранилище не читается, начинаем с чистого листа"_s, error);
+        damage = u"не читается (%1)"_s.arg(QString::fromUtf8(error.what()));
     }
-
-    // Unreadable, or not a JSON object: keep it aside and start empty.
-    const QByteArray broken = QFile::encodeName(file + u".broken"_s);
-    (void)::rename(QFile::encodeName(file).constData(), broken.constData());
-    std::unique_ptr<KvStore> store(new KvStore(file, {}));
-    store->flush();
+    std::unique_ptr<KvStore> store(new KvStore(file, std::move(data), access));
+    if (damage.isEmpty())
+        return store;
+    const QString what = u"хранилище "_s + damage;
+    if (readOnly) {
+        store->recordDamage(what, {});
+        return store;
+    }
+    // What was read is written back; the damaged file stays beside it.
+    const QString keptAt = store->nextBrokenName();
+    store->recordDamage(what, renameNoReplace(file, keptAt) ? keptAt : QString());
+    store->flushAtOpen();
     return store;
 }
 
-KvStore::Map KvStore::parse(const QByteArray& content)
+KvStore::Map KvStore::parse(const QByteArray& content, QString& damage)
 {
-    const auto json = nlohmann::ordered_json::parse(content.cbegin(), content.cend());
-    if (!json.is_object())
-        throw NotAnObject{};
-    // Members of other types (null, numbers, arrays, objects) are dropped.
+    const auto add = [](Map& data, const std::string& key, const nlohmann::ordered_json& value) {
+        // Members of other types (null, numbers, arrays, objects) are dropped.
+        if (!value.is_string() && !value.is_boolean())
+            return;
+        Value stored = value.is_string() ? Value(QString::fromStdString(value.get<std::string>())) : Value(value.get<bool>());
+        const QString name = QString::fromStdString(key);
+        // A repeated member keeps its first place and its last value.
+        const auto it = std::find_if(data.begin(), data.end(), [&name](const Entry& entry) { return entry.key == name; });
+        if (it != data.end())
+            *it = makeEntry(name, std::move(stored));
+        else
+            data.push_back(makeEntry(name, std::move(stored)));
+    };
+
     Map data;
-    for (const auto& [key, value] : json.items()) {
-        if (value.is_string())
-            data.push_back(makeEntry(QString::fromStdString(key), QString::fromStdString(value.get<std::string>())));
-        else if (value.is_boolean())
-            data.push_back(makeEntry(QString::fromStdString(key), value.get<bool>()));
+    try {
+        const auto json = nlohmann::ordered_json::parse(content.cbegin(), content.cend());
+        if (!json.is_object()) {
+            damage = u"не объект JSON"_s;
+            return data;
+        }
+        for (const auto& [key, value] : json.items())
+            add(data, key, value);
+        return data;
+    } catch (const nlohmann::json::parse_error& error) {
+        // Only the position: the message would quote stored text.
+        damage = u"повреждено с байта %1"_s.arg(error.byte);
+    }
+
+    // Every member that reads on its own is kept, up to where the text stops
+    // making sense.
+    size_t at = skipBlanks(content, 0);
+    if (at >= size_t(content.size()) || content[qsizetype(at)] != '{')
+        return data;
+    ++at;
+    for (;;) {
+        at = skipBlanks(content, at);
+        if (at >= size_t(content.size()) || content[qsizetype(at)] != '"')
+            break;
+        const size_t keyEnd = stringEnd(content, at);
+        if (keyEnd == std::string::npos)
+            break;
+        const QByteArray key = content.mid(qsizetype(at), qsizetype(keyEnd - at));
+        at = skipBlanks(content, keyEnd);
+        if (at >= size_t(content.size()) || content[qsizetype(at)] != ':')
+            break;
+        at = skipBlanks(content, at + 1);
+        const size_t end = valueEnd(content, at);
+        if (end == std::string::npos)
+            break;
+        const QByteArray value = content.mid(qsizetype(at), qsizetype(end - at));
+        at = end;
+        try {
+            add(data, nlohmann::ordered_json::parse(key.cbegin(), key.cend()).get<std::string>(),
+                nlohmann::ordered_json::parse(value.cbegin(), value.cend()));
+        } catch (const nlohmann::json::exception&) {
+            // This member alone is lost.
+        }
+        at = skipBlanks(content, at);
+        if (at >= size_t(content.size()) || content[qsizetype(at)] != ',')
+            break;
+        ++at;
     }
     return data;
 }
@@ -337,11 +524,13 @@ void KvStore::set(const QString& key, Value value)
     if (it != m_data.end() && it->value == value)
         return;
     Entry entry = makeEntry(key, std::move(value));
-    if (it != m_data.end())
-        *it = std::move(entry);
-    else
+    if (it != m_data.end()) {
+        m_undo.push_back({key, std::exchange(*it, std::move(entry)), size_t(it - m_data.begin())});
+    } else {
+        m_undo.push_back({key, std::nullopt, m_data.size()});
         m_data.push_back(std::move(entry));
-    flush();
+    }
+    changed();
 }
 
 void KvStore::remove(const QString& key)
@@ -349,8 +538,9 @@ void KvStore::remove(const QString& key)
     const auto it = find(key);
     if (it == m_data.end())
         return;
+    m_undo.push_back({key, std::move(*it), size_t(it - m_data.begin())});
     m_data.erase(it);
-    flush();
+    changed();
 }
 
 bool KvStore::contains(const QString& key) const
@@ -384,17 +574,124 @@ std::string KvStore::encoded() const
     return out;
 }
 
+void KvStore::changed()
+{
+    if (m_batchDepth > 0)
+        return;
+    try {
+        flush();
+    } catch (const StoreWriteError& error) {
+        rollBack();
+        logVpnError(u"Не удалось сохранить настройки"_s, error);
+        throw;
+    }
+    m_undo.clear();
+}
+
 void KvStore::flush()
 {
+    if (m_access == Access::readOnly)
+        return;
+    replaceFile(m_file, encoded());
+}
+
+void KvStore::flushAtOpen()
+{
     try {
-        makePrivateDirectories(QFileInfo(m_file).absolutePath());
-        const QString temporary = m_file + u".tmp"_s;
-        writeSynced(temporary, encoded());
-        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_file).constData()) != 0)
-            throwErrno(u"rename"_s, temporary);
-    } catch (const std::exception& error) {
+        flush();
+    } catch (const StoreWriteError& error) {
+        // The next change tries again and reports its failure.
         logVpnError(u"Не удалось сохранить настройки"_s, error);
     }
+}
+
+void KvStore::rollBack()
+{
+    for (auto undo = m_undo.rbegin(); undo != m_undo.rend(); ++undo) {
+        const auto it = find(undo->key);
+        if (!undo->previous) {
+            if (it != m_data.end())
+                m_data.erase(it);
+        } else if (it != m_data.end()) {
+            *it = std::move(*undo->previous);
+        } else {
+            m_data.insert(m_data.begin() + qsizetype(std::min(undo->index, m_data.size())), std::move(*undo->previous));
+        }
+    }
+    m_undo.clear();
+}
+
+KvStore::Batch::Batch(KvStore& store) : m_store(store)
+{
+    ++m_store.m_batchDepth;
+}
+
+KvStore::Batch::~Batch()
+{
+    if (m_done)
+        return;
+    if (--m_store.m_batchDepth == 0)
+        m_store.rollBack();
+}
+
+void KvStore::Batch::commit()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (--m_store.m_batchDepth > 0 || m_store.m_undo.empty())
+        return;
+    m_store.changed();
+}
+
+QString KvStore::nextBrokenName() const
+{
+    for (int n = 1;; ++n) {
+        const QString name = m_file + u".broken."_s + QString::number(n);
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+}
+
+void KvStore::recordDamage(const QString& what, const QString& keptAt)
+{
+    m_damage.append({what, keptAt});
+    if (keptAt.isEmpty())
+        logVpnError(u"Сохранённые данные прочитаны не полностью: %1"_s.arg(what));
+    else
+        logVpnError(u"Сохранённые данные прочитаны не полностью: %1; копия: %2"_s.arg(what, keptAt));
+}
+
+bool KvStore::keepAside(const QString& what, const QByteArray& content)
+{
+    if (m_access == Access::readOnly) {
+        recordDamage(what, {});
+        return true;
+    }
+    QString keptAt;
+    try {
+        makePrivateDirectories(QFileInfo(m_file).absolutePath());
+        for (;;) {
+            keptAt = nextBrokenName();
+            const int fd = ::open(QFile::encodeName(keptAt).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0)
+                throwErrno(u"open"_s, keptAt);
+            FdCloser closer{fd};
+            writeAll(fd, content.constData(), size_t(content.size()), keptAt);
+            if (::fsync(fd) != 0)
+                throwErrno(u"fsync"_s, keptAt);
+            break;
+        }
+        syncDirectory(QFileInfo(m_file).absolutePath());
+    } catch (const StoreWriteError& error) {
+        ::unlink(QFile::encodeName(keptAt).constData());
+        keptAt.clear();
+        logVpnError(u"Не удалось сохранить копию"_s, error);
+    }
+    recordDamage(what, keptAt);
+    return !keptAt.isEmpty();
 }
 
 } // namespace norv

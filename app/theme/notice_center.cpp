@@ -28,8 +28,15 @@ void NoticeCenter::show(const QString& text)
 {
     if (m_hosts == 0 || text.trimmed().isEmpty())
         return;
-    m_queue.enqueue(text);
+    m_queue.enqueue({text});
     if (m_current.isEmpty())
+        next();
+}
+
+void NoticeCenter::showUntilDismissed(const QString& text)
+{
+    m_queue.enqueue({text, true});
+    if (m_hosts > 0 && m_current.isEmpty())
         next();
 }
 
@@ -41,13 +48,14 @@ void NoticeCenter::dismiss()
 
 void NoticeCenter::attachHost()
 {
-    ++m_hosts;
+    if (++m_hosts == 1 && m_current.isEmpty() && !m_queue.isEmpty())
+        next();
 }
 
 void NoticeCenter::detachHost()
 {
     if (m_hosts > 0 && --m_hosts == 0) {
-        m_queue.clear();
+        m_queue.removeIf([](const Notice& notice) { return !notice.untilDismissed; });
         m_timer.stop();
         if (!m_current.isEmpty()) {
             m_current.clear();
@@ -59,8 +67,9 @@ void NoticeCenter::detachHost()
 void NoticeCenter::next()
 {
     m_timer.stop();
-    m_current = m_queue.isEmpty() ? QString() : m_queue.dequeue();
-    if (!m_current.isEmpty())
+    const Notice notice = m_queue.isEmpty() ? Notice() : m_queue.dequeue();
+    m_current = notice.text;
+    if (!m_current.isEmpty() && !notice.untilDismissed)
         m_timer.start();
     Q_EMIT currentChanged();
 }

@@ -14,7 +14,8 @@ namespace norv {
 
 // The one way to show a short notice at the bottom of the window: notices
 // queue and each stays up for its time. Without a notice host on screen,
-// notices are dropped.
+// notices are dropped, except those that stay until dismissed: they wait
+// for a host.
 class NoticeCenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,6 +36,8 @@ public:
     qsizetype pending() const { return m_queue.size(); }
 
     Q_INVOKABLE void show(const QString& text);
+    // For what the user must not miss: up until the user dismisses it.
+    void showUntilDismissed(const QString& text);
     // Takes the current notice down early (the user dismissed it).
     Q_INVOKABLE void dismiss();
 
@@ -48,8 +51,13 @@ Q_SIGNALS:
 private:
     void next();
 
+    struct Notice {
+        QString text;
+        bool untilDismissed = false;
+    };
+
     QTimer m_timer;
-    QQueue<QString> m_queue;
+    QQueue<Notice> m_queue;
     QString m_current;
     int m_hosts = 0;
 };

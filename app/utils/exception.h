@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 
 #include <QString>
@@ -24,5 +25,20 @@ protected:
 private:
     QString m_message;
 };
+
+// What to show the user for `error`: an Exception's message without its
+// "Exception: " form, any other failure's text.
+inline QString messageOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
 
 } // namespace norv

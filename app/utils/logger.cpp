@@ -1,5 +1,11 @@
 #include "logger.h"
 
+#include <algorithm>
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QRegularExpression>
+
 #include "dispatcher.h"
 
 using namespace Qt::StringLiterals;
@@ -54,12 +60,90 @@ VpnLogBuffer& vpnLogBuffer()
 
 namespace {
 
+// Known ids by their first two parts ("<subscription or k>-<protocol>-"),
+// longest first, so that a line is searched for a few ids, not thousands.
+using LoggedProfiles = QHash<QString, QList<std::pair<QString, QString>>>;
+
+LoggedProfiles& loggedProfiles()
+{
+    static LoggedProfiles profiles;
+    return profiles;
+}
+
+// Where an id may start: two dash-ended parts. Every position is tried, so
+// that an id glued to other text is found too.
+const QRegularExpression& idStart()
+{
+    static const QRegularExpression pattern(u"\\w+-\\w+-"_s);
+    return pattern;
+}
+
+QString idPrefix(const QString& id)
+{
+    const qsizetype first = id.indexOf(u'-');
+    const qsizetype second = first < 0 ? -1 : id.indexOf(u'-', first + 1);
+    return second < 0 ? QString() : id.left(second + 1);
+}
+
 void addToBuffer(VpnLogLevel level, QString text)
 {
-    vpnLogBuffer().append(VpnLogEntry(level, std::move(text)));
+    vpnLogBuffer().append(VpnLogEntry(level, scrubLogLine(text)));
 }
 
 } // namespace
+
+void setLoggedProfiles(const QList<std::pair<QString, QString>>& idsAndNames)
+{
+    LoggedProfiles profiles;
+    for (const auto& [id, name] : idsAndNames) {
+        const QString prefix = idPrefix(id);
+        if (!prefix.isEmpty())
+            profiles[prefix].append({id, profileLogName(name, id)});
+    }
+    for (auto& bucket : profiles)
+        std::sort(bucket.begin(), bucket.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    loggedProfiles() = std::move(profiles);
+}
+
+QString profileLogName(const QString& name, const QString& id)
+{
+    const QByteArray hash = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(8);
+    return name + u" #"_s + QString::fromLatin1(hash);
+}
+
+QString scrubLogLine(const QString& line)
+{
+    const LoggedProfiles& profiles = loggedProfiles();
+    if (profiles.isEmpty())
+        return line;
+    QString out;
+    qsizetype copied = 0;
+    qsizetype from = 0;
+    for (;;) {
+        const QRegularExpressionMatch match = idStart().match(line, from);
+        if (!match.hasMatch())
+            break;
+        const qsizetype at = match.capturedStart();
+        from = at + 1;
+        const auto bucket = profiles.constFind(match.captured());
+        if (bucket == profiles.cend())
+            continue;
+        const QStringView rest = QStringView(line).mid(at);
+        for (const auto& [id, name] : *bucket) {
+            if (!rest.startsWith(id))
+                continue;
+            out += QStringView(line).mid(copied, at - copied);
+            out += name;
+            copied = at + id.size();
+            from = copied;
+            break;
+        }
+    }
+    if (copied == 0)
+        return line;
+    out += QStringView(line).mid(copied);
+    return out;
+}
 
 void logVpnInfo(const QString& message)
 {

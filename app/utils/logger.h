@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <utility>
+
 namespace norv {
 
 enum class VpnLogLevel { info, error };
@@ -64,6 +66,16 @@ private:
 };
 
 VpnLogBuffer& vpnLogBuffer();
+
+// Profile ids carry a link's user part (a password, a UUID). Log lines name a
+// profile by its display name and a short tag of its id instead: the state
+// tells the log which profiles it holds, and every line, the core's
+// included, has their ids replaced on its way in.
+void setLoggedProfiles(const QList<std::pair<QString, QString>>& idsAndNames);
+// "name #1a2b3c4d": the first 8 hex digits of the id's SHA-256.
+QString profileLogName(const QString& name, const QString& id);
+// `line` with the ids of the known profiles replaced by their log names.
+QString scrubLogLine(const QString& line);
 
 // "ℹ " + message
 void logVpnInfo(const QString& message);

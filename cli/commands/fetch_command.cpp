@@ -3,11 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_command.h"
+#include "control_client.h"
 #include "features/keys/key_resolver.h"
 #include "features/profiles/profile_factory.h"
 #include "features/subscriptions/subscription.h"
 #include "l10n/l10n.h"
-#include "storage/kv_store.h"
+#include "utils/exception.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,17 +36,18 @@ NORV_CLI_COMMAND({u"fetch"_s, u"URL [--lang en|ru]"_s, [](QStringList args, cli:
     const QString url = args.first();
 
     // The app's own store, so that the server sees the app's device identity.
-    co_await norv::KvStore::init();
+    co_await cli::openStoreWithDeviceId();
     norv::L10n::instance().load();
     // For this run only; the saved choice stays.
     norv::L10n::instance().overrideLocale(language);
+    cli::reportStoreDamage(io.err);
     const norv::AppLocalizations& s = norv::L10n::instance().s();
 
     std::optional<norv::ResolvedKey> resolved;
     try {
         resolved = co_await norv::KeyResolver().fetchSubscription(url);
-    } catch (const std::exception& error) {
-        io.err << s.importSubscriptionLoadError(QString::fromUtf8(error.what())) << '\n';
+    } catch (...) {
+        io.err << s.importSubscriptionLoadError(norv::messageOf(std::current_exception())) << '\n';
         co_return cli::NothingFound;
     }
     const QList<norv::Profile> profiles = norv::ProfileFactory::fromAllKeys(

@@ -4,10 +4,16 @@
 // server in front.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 
 #include "journey_environment.h"
 #include "test_support.h"
@@ -230,6 +236,54 @@ TEST_F(NorvctlTest, FailuresExitWithOneAndTheirMessageOnStandardError)
     EXPECT_EQ(connected.code, 1);
     EXPECT_TRUE(connected.err.startsWith(u"Connection error: "_s)) << connected.err.toStdString();
     EXPECT_EQ(connected.out, QString());
+}
+
+// The app imports while norvctl fetches, lists, prints its help and imports
+// beside it, and the app is then killed: every version of the store on disk
+// reads whole, every import reported is in it, and the device id the
+// subscription server sees never changes.
+TEST_F(NorvctlTest, TheStoreStaysWholeWithTheAppAndNorvctlAtWorkTogether)
+{
+    const auto readStore = [this] {
+        QFile file(world.storeFile());
+        const QJsonDocument document = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+        EXPECT_TRUE(document.isObject()) << "a torn or empty store";
+        return document.object();
+    };
+    auto app = world.startApp();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(world.storeFile()); }, 20s));
+    const QString deviceId = readStore().value(u"subscription_hwid"_s).toString();
+    ASSERT_FALSE(deviceId.isEmpty()) << "the app makes the device id at its start";
+
+    QStringList reported;
+    for (int round = 0; round < 6; ++round) {
+        const TestServer added = world.addServer(u"Key %1"_s.arg(round), 30 + round);
+        Norvctl importing({u"import"_s, added.link()}, world.appEnvironment());
+        Norvctl fetching({u"fetch"_s, world.subscriptionUrl()}, world.appEnvironment());
+        Norvctl listing({u"list"_s}, world.appEnvironment());
+        Norvctl helping({u"--help"_s}, world.appEnvironment());
+        const Outcome imported = importing.finish();
+        EXPECT_EQ(fetching.finish().code, 0);
+        EXPECT_EQ(listing.finish().code, 0);
+        EXPECT_EQ(helping.finish().code, 0);
+        if (imported.code == 0)
+            reported << added.name;
+        EXPECT_EQ(readStore().value(u"subscription_hwid"_s).toString(), deviceId);
+    }
+    ASSERT_EQ(reported.size(), 6);
+    ::kill(pid_t(app->pid()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !app->isRunning(); }, 10s));
+
+    const QString stored = readStore().value(u"saved_profiles"_s).toString();
+    for (const QString& name : reported)
+        EXPECT_TRUE(stored.contains(name)) << name.toStdString();
+    EXPECT_EQ(readStore().value(u"subscription_hwid"_s).toString(), deviceId);
+    QSet<QByteArray> seen;
+    for (const auto& request : world.subscriptions.requests())
+        seen.insert(request.headers.value("x-hwid"));
+    EXPECT_EQ(seen, QSet<QByteArray>{deviceId.toUtf8()});
+    const QStringList copies = QDir(QFileInfo(world.storeFile()).absolutePath()).entryList({u"norv_store.json.*"_s});
+    EXPECT_TRUE(copies.isEmpty()) << copies.join(u' ').toStdString();
 }
 
 TEST_F(NorvctlTest, UsageErrorsExitWithTwoAndHelpDescribesEveryCommand)

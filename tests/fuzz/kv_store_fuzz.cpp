@@ -2,6 +2,7 @@
 // what it kept is written and read back unchanged.
 #include <algorithm>
 
+#include <QDir>
 #include <QFile>
 
 #include "storage/kv_store.h"
@@ -26,12 +27,20 @@ Snapshot snapshot(const KvStore& store)
     return values;
 }
 
+// Copies of damaged files from earlier inputs.
+void removeKeptCopies()
+{
+    QDir scratch(scratchDir());
+    for (const QString& name : scratch.entryList({QStringLiteral("norv_store.json.*")}, QDir::AllEntries | QDir::NoDotAndDotDot))
+        QFile::remove(scratch.filePath(name));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString file = scratchDir() + QStringLiteral("/norv_store.json");
-    QFile::remove(file + QStringLiteral(".broken"));
+    removeKeptCopies();
     writeFile(file, QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
 
     const QString markerKey = QStringLiteral("fuzz \"marker\"\n");
@@ -50,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             expected.emplace_back(markerKey, markerValue);
     }
-    QFile::remove(file + QStringLiteral(".broken"));
     const auto reopened = KvStore::open(file, {});
-    check(!QFile::exists(file + QStringLiteral(".broken")), "the store reads its own file");
+    check(reopened->damage().isEmpty(), "the store reads its own file");
     check(snapshot(*reopened) == expected, "the store reads back what it wrote");
     return 0;
 }

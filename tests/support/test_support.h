@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <type_traits>
 #include <stdexcept>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,6 +15,30 @@
 #include <QCoro/QCoroTask>
 
 namespace testsupport {
+
+// Files may grow no larger than `bytes` while it lives, as on a full disk:
+// a write beyond it fails with EFBIG, also for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_previous.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = nullptr;
+};
 
 template <typename T>
 using TaskValue = std::conditional_t<std::is_void_v<T>, bool, T>;

@@ -20,7 +20,11 @@ QString DeviceId::value()
     for (char& byte : bytes)
         byte = char(QRandomGenerator::system()->bounded(256));
     const QString id = QString::fromLatin1(bytes.toHex());
-    store.setString(key, id);
+    try {
+        store.setString(key, id);
+    } catch (const StoreWriteError&) {
+        // The store logged it; this fetch still goes out, and a later one saves an id.
+    }
     return id;
 }
 

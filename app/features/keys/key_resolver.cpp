@@ -202,8 +202,9 @@ QCoro::Task<ResolvedKey> KeyResolver::fetchSubscription(QString url) const
         if (!parsed.isValid() || (scheme != u"http" && scheme != u"https") || parsed.host().isEmpty())
             throw Exception(u"Invalid subscription URL"_s);
         co_return resolve(co_await get(parsed, limits));
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        // Wrapped once: the inner failure's text without its own prefix.
+        failure = messageOf(std::current_exception());
     }
     throw Exception(u"Connection error: "_s + redactUrls(failure));
 }

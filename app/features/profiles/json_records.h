@@ -7,6 +7,7 @@
 
 #include "json_reader.h"
 #include "json_writer.h"
+#include "storage/kv_store.h"
 
 namespace norv {
 
@@ -46,6 +47,62 @@ QList<Record> readJsonList(const QString& text)
         records.append(Record::readJson(reader));
     reader.expectEnd();
     return records;
+}
+
+// A stored list read as far as it goes: the elements that read, and how many
+// could not (a remainder that is not JSON counts as one).
+template <typename Record>
+struct PartialList {
+    QList<Record> records;
+    qsizetype unreadable = 0;
+};
+
+template <typename Record>
+PartialList<Record> readJsonListPartly(const QString& text)
+{
+    try {
+        return {readJsonList<Record>(text), 0};
+    } catch (const JsonReadError&) {
+    }
+    PartialList<Record> result;
+    try {
+        JsonReader reader(text);
+        if (reader.peek() != JsonReader::Kind::array)
+            reader.fail("the stored list is not a JSON array");
+        reader.beginArray();
+        while (reader.nextElement()) {
+            const QStringView raw = reader.readRaw();
+            try {
+                JsonReader element(raw);
+                Record record = Record::readJson(element);
+                element.expectEnd();
+                result.records.append(std::move(record));
+            } catch (const JsonReadError&) {
+                ++result.unreadable;
+            }
+        }
+        reader.expectEnd();
+    } catch (const JsonReadError&) {
+        ++result.unreadable;
+    }
+    return result;
+}
+
+// The list stored under `key`, every record that reads. When some do not,
+// the stored text is kept beside the store first: the next save writes only
+// what was read. `what` names the list in the log.
+template <typename Record>
+QList<Record> loadStoredList(KvStore& storage, QLatin1StringView key, const QString& what)
+{
+    const QString text = storage.getString(key).value_or(QString());
+    PartialList<Record> read = readJsonListPartly<Record>(text);
+    if (read.unreadable > 0)
+        storage.keepAside(QStringLiteral("%1: не читаются %2 записей, прочитано %3")
+                              .arg(what)
+                              .arg(read.unreadable)
+                              .arg(read.records.size()),
+                          text.toUtf8());
+    return std::move(read.records);
 }
 
 template <typename Record>

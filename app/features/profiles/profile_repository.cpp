@@ -1,10 +1,10 @@
 #include "profile_repository.h"
 
-#include <QLoggingCategory>
+#include <QHash>
 
-#include "json_reader.h"
+#include "json_records.h"
 
-Q_LOGGING_CATEGORY(lcProfiles, "norv.profiles")
+using namespace Qt::StringLiterals;
 
 namespace norv {
 namespace {
@@ -29,19 +29,13 @@ ProfileRepository::ProfileRepository(KvStore& storage)
 
 QList<Profile> ProfileRepository::load() const
 {
-    const QString text = storage.getString(QLatin1StringView(kProfilesKey)).value_or(QString());
-    try {
-        return Profile::listFromJson(text);
-    } catch (const JsonReadError& e) {
-        // The old text stays in the store until the next save replaces it.
-        qCWarning(lcProfiles) << "stored profiles are unreadable, starting empty:" << e.what();
-        return {};
-    }
+    return loadStoredList<Profile>(storage, QLatin1StringView(kProfilesKey), u"список серверов"_s);
 }
 
-void ProfileRepository::save()
+void ProfileRepository::save(QList<Profile> next)
 {
-    storage.setString(QLatin1StringView(kProfilesKey), Profile::listToJson(profiles));
+    storage.setString(QLatin1StringView(kProfilesKey), Profile::listToJson(next));
+    profiles = std::move(next);
 }
 
 std::optional<Profile> ProfileRepository::getActive() const
@@ -62,30 +56,51 @@ void ProfileRepository::setActiveId(const QString& id)
 
 void ProfileRepository::addOrReplace(const Profile& profile)
 {
-    const auto found = std::find_if(profiles.begin(), profiles.end(), [&](const Profile& p) { return p.id == profile.id; });
-    if (found != profiles.end())
-        *found = profile;
-    else
-        profiles.prepend(profile);
-    save();
+    addOrReplaceAll({profile});
+}
+
+void ProfileRepository::addOrReplaceAll(const QList<Profile>& added)
+{
+    // Profiles already listed change in place; new ones go first, the last
+    // added first of all, as one addOrReplace after another would leave them.
+    QList<Profile> kept = profiles;
+    QHash<QString, qsizetype> keptAt;
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        keptAt.insert(kept.at(i).id, i);
+    QList<Profile> front;
+    QHash<QString, qsizetype> frontAt;
+    for (const Profile& profile : added) {
+        if (const auto it = keptAt.constFind(profile.id); it != keptAt.cend()) {
+            kept[*it] = profile;
+        } else if (const auto at = frontAt.constFind(profile.id); at != frontAt.cend()) {
+            front[*at] = profile;
+        } else {
+            frontAt.insert(profile.id, front.size());
+            front.append(profile);
+        }
+    }
+    std::reverse(front.begin(), front.end());
+    save(front + kept);
 }
 
 void ProfileRepository::replaceForSubscription(const QString& subscriptionId, const QList<Profile>& replacement)
 {
-    const auto first = std::find_if(profiles.cbegin(), profiles.cend(),
+    QList<Profile> next = profiles;
+    const auto first = std::find_if(next.cbegin(), next.cend(),
                                     [&](const Profile& p) { return belongsTo(p, subscriptionId); });
-    const qsizetype firstIndex = first == profiles.cend() ? 0 : first - profiles.cbegin();
-    profiles.removeIf([&](const Profile& p) { return belongsTo(p, subscriptionId); });
-    const qsizetype at = std::min(firstIndex, profiles.size());
-    profiles.insert(at, replacement.size(), Profile());
-    std::copy(replacement.cbegin(), replacement.cend(), profiles.begin() + at);
-    save();
+    const qsizetype firstIndex = first == next.cend() ? 0 : first - next.cbegin();
+    next.removeIf([&](const Profile& p) { return belongsTo(p, subscriptionId); });
+    const qsizetype at = std::min(firstIndex, next.size());
+    next.insert(at, replacement.size(), Profile());
+    std::copy(replacement.cbegin(), replacement.cend(), next.begin() + at);
+    save(std::move(next));
 }
 
 void ProfileRepository::removeBySubscription(const QString& subscriptionId)
 {
-    profiles.removeIf([&](const Profile& p) { return belongsTo(p, subscriptionId); });
-    save();
+    QList<Profile> next = profiles;
+    next.removeIf([&](const Profile& p) { return belongsTo(p, subscriptionId); });
+    save(std::move(next));
 }
 
 QList<Profile> ProfileRepository::bySubscription(const QString& subscriptionId) const
@@ -104,14 +119,14 @@ bool ProfileRepository::containsId(const QString& id) const
 
 void ProfileRepository::replaceAll(const QList<Profile>& replacement)
 {
-    profiles = replacement;
-    save();
+    save(replacement);
 }
 
 void ProfileRepository::remove(const QString& id)
 {
-    profiles.removeIf([&](const Profile& p) { return p.id == id; });
-    save();
+    QList<Profile> next = profiles;
+    next.removeIf([&](const Profile& p) { return p.id == id; });
+    save(std::move(next));
 }
 
 } // namespace norv

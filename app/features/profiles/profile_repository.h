@@ -12,6 +12,8 @@ namespace norv {
 
 // The ordered list of all profiles, kept in memory and written to the
 // settings store after every change. The list order is the display order.
+// A change the store fails to write throws StoreWriteError and leaves the
+// list as it was.
 class ProfileRepository {
 public:
     static constexpr auto kProfilesKey = "saved_profiles";
@@ -29,6 +31,8 @@ public:
 
     // Replaces the profile with the same id in place, or puts it first.
     void addOrReplace(const Profile& profile);
+    // addOrReplace for each in turn, as one change.
+    void addOrReplaceAll(const QList<Profile>& added);
     // The subscription's new profiles take the place of its old ones, or the
     // front of the list when it had none.
     void replaceForSubscription(const QString& subscriptionId, const QList<Profile>& replacement);
@@ -37,10 +41,12 @@ public:
     bool containsId(const QString& id) const;
     void replaceAll(const QList<Profile>& replacement);
     void remove(const QString& id);
+    // The list as it was before a change the store took back; writes nothing.
+    void resetTo(QList<Profile> kept) { profiles = std::move(kept); }
 
 private:
     QList<Profile> load() const;
-    void save();
+    void save(QList<Profile> next);
 
     KvStore& storage;
     QList<Profile> profiles;

@@ -1,10 +1,8 @@
 #include "subscription_repository.h"
 
-#include <QLoggingCategory>
+#include "features/profiles/json_records.h"
 
-#include "features/profiles/json_reader.h"
-
-Q_LOGGING_CATEGORY(lcSubscriptions, "norv.subscriptions")
+using namespace Qt::StringLiterals;
 
 namespace norv {
 
@@ -21,18 +19,13 @@ SubscriptionRepository::SubscriptionRepository(KvStore& storage)
 
 QList<Subscription> SubscriptionRepository::load() const
 {
-    const QString text = storage.getString(QLatin1StringView(kSubscriptionsKey)).value_or(QString());
-    try {
-        return Subscription::listFromJson(text);
-    } catch (const JsonReadError& e) {
-        qCWarning(lcSubscriptions) << "stored subscriptions are unreadable, starting empty:" << e.what();
-        return {};
-    }
+    return loadStoredList<Subscription>(storage, QLatin1StringView(kSubscriptionsKey), u"список подписок"_s);
 }
 
-void SubscriptionRepository::save()
+void SubscriptionRepository::save(QList<Subscription> next)
 {
-    storage.setString(QLatin1StringView(kSubscriptionsKey), Subscription::listToJson(subscriptions));
+    storage.setString(QLatin1StringView(kSubscriptionsKey), Subscription::listToJson(next));
+    subscriptions = std::move(next);
 }
 
 std::optional<Subscription> SubscriptionRepository::byId(const QString& id) const
@@ -45,19 +38,21 @@ std::optional<Subscription> SubscriptionRepository::byId(const QString& id) cons
 
 void SubscriptionRepository::upsert(const Subscription& subscription)
 {
-    const auto found = std::find_if(subscriptions.begin(), subscriptions.end(),
+    QList<Subscription> next = subscriptions;
+    const auto found = std::find_if(next.begin(), next.end(),
                                     [&](const Subscription& s) { return s.id == subscription.id; });
-    if (found != subscriptions.end())
+    if (found != next.end())
         *found = subscription;
     else
-        subscriptions.prepend(subscription);
-    save();
+        next.prepend(subscription);
+    save(std::move(next));
 }
 
 void SubscriptionRepository::remove(const QString& id)
 {
-    subscriptions.removeIf([&](const Subscription& s) { return s.id == id; });
-    save();
+    QList<Subscription> next = subscriptions;
+    next.removeIf([&](const Subscription& s) { return s.id == id; });
+    save(std::move(next));
 }
 
 } // namespace norv

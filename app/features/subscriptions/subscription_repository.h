@@ -11,7 +11,8 @@
 namespace norv {
 
 // The ordered list of subscriptions, kept in memory and written to the
-// settings store after every change.
+// settings store after every change. A change the store fails to write
+// throws StoreWriteError and leaves the list as it was.
 class SubscriptionRepository {
 public:
     static constexpr auto kSubscriptionsKey = "saved_subscriptions";
@@ -25,10 +26,12 @@ public:
     // Replaces the subscription with the same id in place, or puts it first.
     void upsert(const Subscription& subscription);
     void remove(const QString& id);
+    // The list as it was before a change the store took back; writes nothing.
+    void resetTo(QList<Subscription> kept) { subscriptions = std::move(kept); }
 
 private:
     QList<Subscription> load() const;
-    void save();
+    void save(QList<Subscription> next);
 
     KvStore& storage;
     QList<Subscription> subscriptions;

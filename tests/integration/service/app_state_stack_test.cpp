@@ -27,9 +27,12 @@ using testsupport::waitUntil;
 
 namespace {
 
+const QString kVlessUser = u"11111111-2222-3333-4444-555555555555"_s;
+const QString kTrojanPassword = u"Zq8pT2vN-secret"_s;
+
 QString vlessLink(const QString& hostAndPort, const QString& name)
 {
-    return u"vless://11111111-2222-3333-4444-555555555555@%1?security=tls&type=tcp#%2"_s.arg(hostAndPort, name);
+    return u"vless://%1@%2?security=tls&type=tcp#%3"_s.arg(kVlessUser, hostAndPort, name);
 }
 
 // Waits of the state: a health check holds until the test lets it run, and
@@ -97,7 +100,7 @@ protected:
         // Two servers share a host; the other host's server comes first, so
         // a fallback that ignored the host would pick it.
         const QStringList links = {vlessLink(u"127.0.0.1:443"_s, u"Amsterdam"_s),
-                                   vlessLink(u"127.0.0.2:443"_s, u"Berlin"_s),
+                                   u"trojan://%1@127.0.0.2:443?security=tls&type=tcp#Berlin"_s.arg(kTrojanPassword),
                                    vlessLink(u"127.0.0.1:8443"_s, u"Amsterdam backup"_s)};
         return testsupport::httpAnswer(200, links.join(u'\n').toUtf8(), {{"profile-title", "Norv"}});
     }};
@@ -139,7 +142,8 @@ TEST_F(AppStateStackTest, HealthCheckMovesOffADeadPinnedServerToOneOnTheSameHost
     EXPECT_EQ(state->selected()->id, sameHost.id);
     ASSERT_TRUE(stack.service().current());
     EXPECT_EQ(stack.service().current()->selectedId, std::optional<QString>(sameHost.id));
-    EXPECT_TRUE(logHas(u"Автонастройка: %1 не отвечает → %2"_s.arg(pinned.id, sameHost.id)));
+    EXPECT_TRUE(logHas(u"Автонастройка: %1 не отвечает → %2"_s.arg(norv::profileLogName(pinned.name, pinned.id),
+                                                                    norv::profileLogName(sameHost.name, sameHost.id))));
     // The replacement was in the running core: switched there, not reconnected.
     EXPECT_EQ(stack.statuses.size(), statusesWhenConnected);
     EXPECT_EQ(state->status(), ConnectionStatus::connected);
@@ -149,4 +153,11 @@ TEST_F(AppStateStackTest, HealthCheckMovesOffADeadPinnedServerToOneOnTheSameHost
     EXPECT_TRUE(stack.waitForStatus(VpnConnectionStatus::stopped));
     EXPECT_EQ(state->status(), ConnectionStatus::disconnected);
     EXPECT_TRUE(stack.environment.waitForExit(extension));
+
+    // The links' user parts are credentials: no log line holds them.
+    ASSERT_TRUE(logHas(u"startSession"_s));
+    for (const norv::VpnLogEntry& entry : norv::vpnLogBuffer().entries()) {
+        EXPECT_FALSE(entry.message.contains(kVlessUser)) << entry.message.toStdString();
+        EXPECT_FALSE(entry.message.contains(kTrojanPassword)) << entry.message.toStdString();
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -14,16 +15,24 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// norvctl opens the app's settings store; point it at a scratch folder.
+// norvctl opens the app's settings store and takes the app's lock; point
+// both at scratch folders.
 class FetchCommandTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(data.isValid());
+        ASSERT_TRUE(runtime.isValid());
         saved = qgetenv("XDG_DATA_HOME");
+        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     }
-    void TearDown() override { qputenv("XDG_DATA_HOME", saved); }
+    void TearDown() override
+    {
+        qputenv("XDG_DATA_HOME", saved);
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
 
     Json storedSettings() const
     {
@@ -32,7 +41,9 @@ protected:
     }
 
     QTemporaryDir data;
+    QTemporaryDir runtime;
     QByteArray saved;
+    QByteArray savedRuntime;
 };
 
 } // namespace
@@ -64,6 +75,31 @@ TEST_F(FetchCommandTest, PrintsFormatMetaAndProfiles)
         std::pair(QByteArray("x-hwid"), QByteArray::fromStdString(settings["subscription_hwid"]))));
 }
 
+// With the device id stored, fetch only reads the store: it sends that id,
+// leaves the file as it found it even when damaged, and says what it could
+// not read.
+TEST_F(FetchCommandTest, AStoredDeviceIdIsReadWithoutWritingTheStore)
+{
+    LoopbackHttpServer server([](const HttpRequest&) { return httpAnswer(200, "vless://u@nl.example.com:443\n"); });
+    const QString file = data.filePath(u"norv-vpn/norv_store.json"_s);
+    QDir().mkpath(data.filePath(u"norv-vpn"_s));
+    const QByteArray content = "{\"subscription_hwid\":\"0123456789abcdef\",\"bad\":\"\xff\"}";
+    QFile seed(file);
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+    seed.write(content);
+    seed.close();
+
+    const auto run = runNorvctl({u"fetch"_s, server.url(u"/sub"_s).toString(), u"--lang"_s, u"en"_s});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(run.err), u"norvctl: Some saved data could not be read\n"_s);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests().first().headers.contains(std::pair(QByteArray("x-hwid"), QByteArray("0123456789abcdef"))));
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), content);
+    EXPECT_EQ(QDir(data.filePath(u"norv-vpn"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{u"norv_store.json"_s});
+}
+
 TEST_F(FetchCommandTest, FailuresGoToStandardErrorInTheChosenLanguage)
 {
     LoopbackHttpServer server([](const HttpRequest& request) {
@@ -76,9 +112,9 @@ TEST_F(FetchCommandTest, FailuresGoToStandardErrorInTheChosenLanguage)
     };
     const Case cases[] = {
         {u"/missing/SECRET"_s, u"en"_s,
-         "Failed to load subscription: Exception: Connection error: Exception: Failed to load config: HTTP 404\n"},
+         "Failed to load subscription: Connection error: Failed to load config: HTTP 404\n"},
         {u"/missing/SECRET"_s, u"ru"_s,
-         "Ошибка загрузки подписки: Exception: Connection error: Exception: Failed to load config: HTTP 404\n"},
+         "Ошибка загрузки подписки: Connection error: Failed to load config: HTTP 404\n"},
         {u"/page"_s, u"en"_s,
          "The server returned the subscription as HTML – the app can't read this format. See Settings → Logs for "
          "details.\n"},

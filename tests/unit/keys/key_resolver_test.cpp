@@ -134,11 +134,11 @@ TEST_F(KeyResolverTest, ServerFailuresAreWrapped)
         return httpAnswer(200, " \n\t \r\n");
     });
     EXPECT_EQ(failureOf(server.url(u"/missing"_s + kSecretPath).toString()),
-              u"Exception: Connection error: Exception: Failed to load config: HTTP 404"_s);
+              u"Exception: Connection error: Failed to load config: HTTP 404"_s);
     EXPECT_EQ(failureOf(server.url(u"/error"_s + kSecretPath).toString()),
-              u"Exception: Connection error: Exception: Failed to load config: HTTP 500"_s);
+              u"Exception: Connection error: Failed to load config: HTTP 500"_s);
     EXPECT_EQ(failureOf(server.url(u"/blank"_s + kSecretPath).toString()),
-              u"Exception: Connection error: Exception: Received empty config from server"_s);
+              u"Exception: Connection error: Received empty config from server"_s);
     EXPECT_TRUE(vpnLogBuffer().isEmpty());
 }
 
@@ -155,7 +155,7 @@ TEST_F(KeyResolverTest, TheTimeLimitCoversTheWholeRequest)
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(failureOf(server.url(path + kSecretPath).toString(), limits),
-                  u"Exception: Connection error: Exception: No complete response within 0.3 seconds"_s);
+                  u"Exception: Connection error: No complete response within 0.3 seconds"_s);
         EXPECT_LT(clock.elapsed(), 5000) << path.toStdString();
     }
     EXPECT_EQ(KeyResolver::Limits{}.time, 15s);
@@ -172,10 +172,10 @@ TEST_F(KeyResolverTest, RefusesBodiesOverTheCap)
         return response;
     });
     EXPECT_EQ(failureOf(server.url(u"/announced"_s + kSecretPath).toString(), {.bodyBytes = 64 * 1024}),
-              u"Exception: Connection error: Exception: The subscription is larger than 65536 bytes"_s);
+              u"Exception: Connection error: The subscription is larger than 65536 bytes"_s);
     // No length given: the default cap stops the download once it is passed.
     EXPECT_EQ(failureOf(server.url(u"/streamed"_s + kSecretPath).toString()),
-              u"Exception: Connection error: Exception: The subscription is larger than 32 MiB"_s);
+              u"Exception: Connection error: The subscription is larger than 32 MiB"_s);
     EXPECT_EQ(KeyResolver::Limits{}.bodyBytes, 32 * 1024 * 1024);
 }
 
@@ -190,7 +190,7 @@ TEST_F(KeyResolverTest, NetworkAndUrlFailuresNeverShowThePath)
 
     for (const QString& url : {u"not a url"_s, u"file:///etc/SECRET"_s, u"ftp://h.example/SECRET"_s,
                                u"https://"_s + kSecretPath, u"https://h.example:99999/SECRET"_s})
-        EXPECT_EQ(failureOf(url), u"Exception: Connection error: Exception: Invalid subscription URL"_s)
+        EXPECT_EQ(failureOf(url), u"Exception: Connection error: Invalid subscription URL"_s)
             << url.toStdString();
 
     // A redirect to a scheme that is not followed ends as the redirect's status.
@@ -198,7 +198,7 @@ TEST_F(KeyResolverTest, NetworkAndUrlFailuresNeverShowThePath)
         return httpAnswer(302, {}, {{"Location", "ftp://files.example/SECRET-FILE?SECRET=1"}});
     });
     EXPECT_EQ(failureOf(redirecting.url(kSecretPath).toString()),
-              u"Exception: Connection error: Exception: Failed to load config: HTTP 302"_s);
+              u"Exception: Connection error: Failed to load config: HTTP 302"_s);
 }
 
 TEST_F(KeyResolverTest, NeedsTheStoreForTheDeviceIdentity)

@@ -118,6 +118,34 @@ TEST_F(LogsModelTest, CoreLinesKeepTheirOwnSpacing)
     EXPECT_TRUE(LogsModel::coreEntriesOf(QString(), QDateTime::currentDateTime()).isEmpty());
 }
 
+// Ids hold a link's user part: the app's lines and the core's name the
+// profile by its display name and a tag instead, wherever the id stands.
+TEST_F(LogsModelTest, ProfileIdsBecomeTheirNamesInEveryLine)
+{
+    const QString vless = u"s0a1b2c3d41-vless-host.example-443-11111111-2222-3333-4444-555555555555-tls"_s;
+    const QString trojan = u"k-trojan-host.example-443-Zq8pT2vN-tls"_s;
+    const QString longer = trojan + u"x"_s; // one id the start of another
+    norv::setLoggedProfiles({{vless, u"Alpha"_s}, {trojan, u"Bravo"_s}, {longer, u"Charlie"_s}});
+    const QString alpha = norv::profileLogName(u"Alpha"_s, vless);
+    EXPECT_TRUE(alpha.startsWith(u"Alpha #"_s));
+    EXPECT_EQ(alpha.size(), 15);
+
+    norv::logVpnInfo(u"startSession: 2 серверов, выбран=%1, режим=subscription"_s.arg(vless));
+    norv::logVpnInfo(u"selectServer: %1"_s.arg(longer));
+    norv::logVpnInfo(u"%1 %2, not-an-id-%1"_s.arg(trojan, vless));
+    gate.text = u"[Info] [%1] proxy/trojan: tunnelling to %2\n"_s.arg(trojan, vless);
+    auto model = opened();
+    ASSERT_TRUE(waitUntil([&] { return model->count() == 4; }));
+    const QString bravo = norv::profileLogName(u"Bravo"_s, trojan);
+    EXPECT_EQ(messages(*model), (QStringList{
+                                    u"ℹ startSession: 2 серверов, выбран=%1, режим=subscription"_s.arg(alpha),
+                                    u"ℹ selectServer: %1"_s.arg(norv::profileLogName(u"Charlie"_s, longer)),
+                                    u"ℹ %1 %2, not-an-id-%1"_s.arg(bravo, alpha),
+                                    u"ядро: [Info] [%1] proxy/trojan: tunnelling to %2"_s.arg(bravo, alpha),
+                                }));
+    norv::setLoggedProfiles({});
+}
+
 TEST_F(LogsModelTest, DisplayLevels)
 {
     const QDateTime now = QDateTime::currentDateTime();

@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,10 @@ TEST_F(ProfileRepositoryTest, AddOrReplacePutsNewFirstAndReplacesInPlace)
     EXPECT_EQ(storedIds(), (QStringList{u"B"_s, u"A"_s}));
     EXPECT_TRUE(repository.containsId(u"A"_s));
     EXPECT_FALSE(repository.containsId(u"C"_s));
+
+    // Several at once land as one after another would.
+    repository.addOrReplaceAll({profile(u"C"_s), renamed, profile(u"D"_s), profile(u"C"_s)});
+    EXPECT_EQ(storedIds(), (QStringList{u"D"_s, u"C"_s, u"B"_s, u"A"_s}));
 }
 
 TEST_F(ProfileRepositoryTest, ReplaceForSubscriptionKeepsItsPlace)
@@ -130,18 +136,38 @@ TEST_F(ProfileRepositoryTest, GetActiveFallsBackToTheFirstProfile)
     EXPECT_EQ(repository.getActive()->id, u"A"_s);
 }
 
-TEST_F(ProfileRepositoryTest, UnreadableStoredListStartsEmptyAndIsKeptUntilTheNextSave)
+// A record that does not read costs that record only, and the stored text is
+// kept beside the store before any save can replace it.
+TEST_F(ProfileRepositoryTest, UnreadableRecordsAreSkippedAndTheStoredTextIsKeptAside)
 {
-    const QString stored = uR"([{"id":"a","port":1},{"id":"b","port":"443"}])"_s;
-    store().setString(u"saved_profiles"_s, stored);
-    ProfileRepository repository(store());
-    EXPECT_TRUE(repository.getAll().isEmpty());
-    EXPECT_EQ(store().getString(u"saved_profiles"_s), stored);
-    repository.addOrReplace(profile(u"c"_s));
-    EXPECT_EQ(storedIds(), QStringList{u"c"_s});
+    struct Case {
+        const char* name;
+        QString stored;
+        QStringList read;
+    };
+    const std::vector<Case> cases{
+        {"one bad record among good ones", uR"([{"id":5},{"id":"a","port":1},{"id":"b","port":"443"},{"id":"c"}])"_s,
+         {u"a"_s, u"c"_s}},
+        {"a list cut short", uR"([{"id":"a"},{"id":"b","na)"_s, {u"a"_s}},
+        {"not a list", u"not json"_s, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv.reset();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        store().setString(u"saved_profiles"_s, c.stored);
 
-    store().setString(u"saved_profiles"_s, u"not json"_s);
-    EXPECT_TRUE(ProfileRepository(store()).getAll().isEmpty());
+        ProfileRepository repository(store());
+        EXPECT_EQ(ids(repository.getAll()), c.read);
+        ASSERT_EQ(store().damage().size(), 1);
+        QFile kept(store().damage().first().keptAt);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(kept.readAll()), c.stored);
+
+        repository.addOrReplace(profile(u"new"_s));
+        EXPECT_EQ(storedIds(), QStringList{u"new"_s} + c.read);
+    }
 }
 
 TEST_F(ProfileRepositoryTest, StoredProfileWithoutNameGetsTheUntitledName)

@@ -118,6 +118,8 @@ TEST_F(AppRootTest, TheLaunchLinkIsImportedAtMount)
     // Later links arrive through the same source.
     Q_EMIT links.linkReceived(QUrl(u"norv://signin"_s));
     EXPECT_TRUE(waitUntil([&]() { return notices.size() >= 2; }));
+    // The app holds on to the links, which end with this test: it goes first.
+    app.reset();
 }
 
 TEST_F(AppRootTest, DueSubscriptionsRefreshOnTheTimerUntilUnmounted)

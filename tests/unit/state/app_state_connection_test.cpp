@@ -388,6 +388,12 @@ protected:
         importServers(u"/sub"_s, {u"a.example"_s, u"b.example"_s, u"c.example"_s, u"d.example"_s});
     }
     QString id(const char* host) const { return profileOn(QString::fromLatin1(host) + u".example"_s).id; }
+    // How log lines name that profile.
+    QString logName(const char* host) const
+    {
+        const Profile profile = profileOn(QString::fromLatin1(host) + u".example"_s);
+        return profileLogName(profile.name, profile.id);
+    }
 };
 
 TEST_F(HealthCheckTest, DeadPinnedServerFallsBackInTheCoreWithANotice)
@@ -403,7 +409,7 @@ TEST_F(HealthCheckTest, DeadPinnedServerFallsBackInTheCoreWithANotice)
     EXPECT_EQ(state->selected()->id, id("c"));
     EXPECT_TRUE(vpn.calls.contains(u"select:"_s + id("c")));
     EXPECT_EQ(notices, QStringList{u"“Name a.example” isn’t responding – switched to “Name c.example”"_s});
-    EXPECT_TRUE(logHas(u"Автонастройка: %1 не отвечает → %2"_s.arg(id("a"), id("c"))));
+    EXPECT_TRUE(logHas(u"Автонастройка: %1 не отвечает → %2"_s.arg(logName("a"), logName("c"))));
     EXPECT_EQ(vpn.calls.count(u"urlTest"_s), 2) << "the new server is checked again";
 }
 
@@ -451,7 +457,7 @@ TEST_F(HealthCheckTest, NoReplacementIsLoggedWithoutANotice)
     connectNow();
     ASSERT_TRUE(waitUntil([&] { return logHas(u"не отвечает, замены нет"_s); }));
     settle();
-    EXPECT_TRUE(logHas(u"Автонастройка: %1 не отвечает, замены нет"_s.arg(id("a"))));
+    EXPECT_TRUE(logHas(u"Автонастройка: %1 не отвечает, замены нет"_s.arg(logName("a"))));
     EXPECT_TRUE(notices.isEmpty());
     EXPECT_EQ(state->selected()->id, id("a"));
 }

@@ -1,5 +1,8 @@
 #include "app_state_fixture.h"
 
+#include <QDir>
+#include <QFile>
+
 #include "features/profiles/profile_factory.h"
 #include "features/profiles/profile_repository.h"
 #include "features/subscriptions/subscription_repository.h"
@@ -100,6 +103,37 @@ TEST_F(AppStateLibraryTest, ImportKeyReportsEachOutcome)
     EXPECT_EQ(runTask(state.importKey(u"???"_s)).message, u"Неподдерживаемый формат ключа."_s);
 }
 
+// A disk that cannot take the write fails the import with its own message;
+// the store file and the state stay as they were, with nothing left behind.
+TEST_F(AppStateLibraryTest, AnImportTheDiskCannotTakeFailsAndChangesNothing)
+{
+    AppState& state = makeState();
+    runTask(state.importKey(vlessLink(u"a.example"_s, u"A"_s)));
+    QFile file(store().file());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QString subscription = serve(u"/sub"_s, {vlessLink(u"b.example"_s, u"B"_s)});
+    for (const auto& [language, message] : {std::pair{u"en"_s, u"Not enough disk space to save"_s},
+                                            std::pair{u"ru"_s, u"Недостаточно места на диске для сохранения"_s}}) {
+        L10n::instance().overrideLocale(language);
+        testsupport::FileSizeLimit full(quint64(before.size()) + 16);
+        for (const QString& text : {vlessLink(u"c.example"_s, u"C"_s), subscription}) {
+            EXPECT_EQ(runTask(state.importKey(text)), (ImportResult{false, message}));
+            EXPECT_EQ(state.profiles().size(), 1);
+            EXPECT_TRUE(state.subscriptions().isEmpty());
+            EXPECT_EQ(state.selected()->host, u"a.example"_s);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), before);
+            file.close();
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(u"norv_store.json."_s), QStringList());
+        }
+    }
+    L10n::instance().overrideLocale(u"en"_s);
+    EXPECT_TRUE(runTask(state.importKey(subscription)).success);
+    EXPECT_EQ(AppState(AppState::Options{.service = &vpn}).profiles().size(), 2);
+}
+
 TEST_F(AppStateLibraryTest, ImportingAKeyEndsAutomaticChoice)
 {
     store().setBool(u"auto_select"_s, true);
@@ -186,7 +220,7 @@ TEST_F(AppStateLibraryTest, FailedImportsStoreNothing)
          "See Settings → Logs for details."_s},
         {"links of no supported kind", {200, "ftp://a.example/x\nmailto:b@example", {}},
          u"The subscription has no supported servers."_s},
-        {"an HTTP error", {500, "oops", {}}, u"Failed to load subscription: Exception: Connection error: "_s},
+        {"an HTTP error", {500, "oops", {}}, u"Failed to load subscription: Connection error: "_s},
     };
     AppState& state = makeState();
     for (const Case& c : cases) {

@@ -1,7 +1,9 @@
 #include <iostream>
 #include <random>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -62,11 +64,14 @@ TEST(KvStoreCrashSafety, AWriterKilledAtRandomMomentsLeavesACompleteState)
         const qint64 last = confirmed.constLast();
         ASSERT_EQ(confirmed.constFirst(), stored + 1) << "the writer continues from the stored state";
         writes += int(confirmed.size());
-        if (QFile::exists(file + u".tmp"_s))
+        const QDir folder = QFileInfo(file).absoluteDir();
+        const auto temporaries = [&folder] { return folder.entryList({u"norv_store.json.??????"_s}, QDir::Files); };
+        if (!temporaries().isEmpty())
             ++killedMidWrite;
 
         const auto store = KvStore::open(file, {});
-        ASSERT_FALSE(QFile::exists(file + u".broken"_s)) << "round " << round;
+        ASSERT_TRUE(store->damage().isEmpty()) << "round " << round;
+        ASSERT_TRUE(temporaries().isEmpty()) << "a killed write's temporary file is removed";
         const auto state = store->getString(u"state"_s);
         ASSERT_TRUE(state) << "round " << round;
         const auto number = storewriter::number(*state);

@@ -1,3 +1,4 @@
+#include <functional>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -45,6 +46,15 @@ mode_t modeOf(const QString& path)
     return info.st_mode & 07777;
 }
 
+// Every file beside the store but the store itself.
+QStringList besideTheStore(const QString& file)
+{
+    const QFileInfo info(file);
+    QStringList names = QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    names.removeAll(info.fileName());
+    return names;
+}
+
 class KvStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,7 +77,7 @@ TEST_F(KvStoreTest, FirstStartWritesAnEmptyPrivateStore)
     auto store = openStore({dir.path() + u"/nothing/mmkv"_s});
     EXPECT_EQ(readAll(file), "{}");
     EXPECT_TRUE(logLines().isEmpty());
-    EXPECT_FALSE(QFile::exists(file + u".tmp"_s));
+    EXPECT_TRUE(besideTheStore(file).isEmpty());
     // The store holds access keys: owner-only file, and the directory it made.
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(modeOf(dir.path() + u"/support"_s), 0700u);
@@ -119,42 +129,94 @@ TEST_F(KvStoreTest, OpensExistingFiles)
         const char* name;
         QByteArray content;
         QStringList keys;
-        bool broken;
-        bool logged;
     };
     const std::vector<Case> cases{
         {"strings and booleans survive, other members are dropped",
          R"({"a":"x","n":1,"b":false,"z":null,"arr":[1],"obj":{"k":"v"},"c":"y"})",
-         {u"a"_s, u"b"_s, u"c"_s}, false, false},
-        {"a repeated member keeps its first place and last value", R"({"a":"1","b":"2","a":"3"})",
-         {u"a"_s, u"b"_s}, false, false},
-        {"an empty object", "{}", {}, false, false},
-        {"an array is moved aside without a log line", "[]", {}, true, false},
-        {"a JSON string is moved aside without a log line", R"("text")", {}, true, false},
-        {"invalid JSON is moved aside and logged", R"({"a":)", {}, true, true},
-        {"an empty file is moved aside and logged", "", {}, true, true},
-        {"malformed UTF-8 is moved aside and logged", "{\"a\":\"\xff\"}", {}, true, true},
+         {u"a"_s, u"b"_s, u"c"_s}},
+        {"a repeated member keeps its first place and last value", R"({"a":"1","b":"2","a":"3"})", {u"a"_s, u"b"_s}},
+        {"an empty object", "{}", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        norv::vpnLogBuffer().clear();
-        QFile::remove(file + u".broken"_s);
         writeText(file, c.content);
-
         auto store = openStore();
         EXPECT_EQ(store->keys(), c.keys);
-        EXPECT_EQ(QFile::exists(file + u".broken"_s), c.broken);
-        if (c.broken) {
-            EXPECT_EQ(readAll(file + u".broken"_s), c.content);
-            EXPECT_EQ(readAll(file), "{}");
-        } else {
-            EXPECT_EQ(readAll(file), c.content); // opening writes nothing
-        }
-        EXPECT_EQ(logLines().size(), c.logged ? 1 : 0);
-        if (c.logged)
-            EXPECT_TRUE(logLines().first().startsWith(u"✗ Хранилище не читается, начинаем с чистого листа: "_s))
-                << logLines().first().toStdString();
+        EXPECT_TRUE(store->damage().isEmpty());
+        EXPECT_EQ(readAll(file), c.content); // opening writes nothing
+        EXPECT_TRUE(besideTheStore(file).isEmpty());
     }
+    writeText(file, R"({"a":"1","b":"2","a":"3"})");
+    EXPECT_EQ(openStore()->getString(u"a"_s), u"3"_s);
+}
+
+// Whatever is damaged costs only what cannot be read: the rest loads and is
+// written back, the damaged file is kept beside the store under the next
+// free number, and the damage is told without quoting stored text.
+TEST_F(KvStoreTest, ADamagedStoreKeepsWhatReadsAndSetsTheFileAside)
+{
+    const QByteArray good = R"({"a":"x","secret":"trojan-pass","b":true})";
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QByteArray kept; // what the store holds afterwards
+    };
+    const std::vector<Case> cases{
+        {"truncated inside a value", good.left(24), R"({"a":"x"})"},
+        {"truncated after a member", good.left(32), R"({"a":"x","secret":"trojan-pass"})"},
+        {"empty", "", "{}"},
+        {"an array", "[1,2]", "{}"},
+        {"a JSON string", R"("text")", "{}"},
+        {"one bad byte in one value", "{\"a\":\"x\",\"secret\":\"tro\xffjan-pass\",\"b\":true}", R"({"a":"x","b":true})"},
+        {"one bad byte in a key", "{\"a\":\"x\",\"se\xff\":\"trojan-pass\",\"b\":true}", R"({"a":"x","b":true})"},
+        {"a broken number", R"({"a":"x","n":1x,"b":true})", R"({"a":"x","b":true})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.path() + u"/support"_s).removeRecursively();
+        QDir().mkpath(dir.path() + u"/support"_s);
+        writeText(file + u".broken"_s, "an older copy");
+        writeText(file + u".broken.1"_s, "an older numbered copy");
+        writeText(file, c.content);
+        norv::vpnLogBuffer().clear();
+
+        auto store = openStore();
+        EXPECT_EQ(readAll(file), c.kept);
+        EXPECT_EQ(readAll(file + u".broken.2"_s), c.content);
+        EXPECT_EQ(readAll(file + u".broken"_s), "an older copy");
+        EXPECT_EQ(readAll(file + u".broken.1"_s), "an older numbered copy");
+        ASSERT_EQ(store->damage().size(), 1);
+        EXPECT_EQ(store->damage().first().keptAt, file + u".broken.2"_s);
+        ASSERT_EQ(logLines().size(), 1);
+        EXPECT_TRUE(logLines().first().contains(file + u".broken.2"_s));
+        EXPECT_FALSE(logLines().first().contains(u"trojan"_s)) << logLines().first().toStdString();
+    }
+
+    // A directory where the file should be goes aside as it is.
+    QFile::remove(file);
+    QDir().mkpath(file + u"/inner"_s);
+    auto store = openStore();
+    EXPECT_EQ(readAll(file), "{}");
+    EXPECT_TRUE(QFileInfo(file + u".broken.3"_s).isDir());
+    EXPECT_EQ(store->damage().size(), 1);
+}
+
+TEST_F(KvStoreTest, ReadOnlyItWritesNothingWhateverItFinds)
+{
+    const auto readOnly = [this] { return KvStore::open(file, {}, KvStore::Access::readOnly); };
+    EXPECT_TRUE(readOnly()->keys().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + u"/support"_s)) << "a missing store is not created";
+
+    const QByteArray damaged = "{\"a\":\"x\",\"b\":\"\xff\"}";
+    writeText(file, damaged);
+    auto store = readOnly();
+    EXPECT_EQ(store->keys(), QStringList{u"a"_s});
+    ASSERT_EQ(store->damage().size(), 1);
+    EXPECT_TRUE(store->damage().first().keptAt.isEmpty());
+    store->setString(u"c"_s, u"1"_s);
+    store->keepAside(u"list"_s, "text");
+    EXPECT_EQ(readAll(file), damaged);
+    EXPECT_TRUE(besideTheStore(file).isEmpty());
 }
 
 TEST_F(KvStoreTest, DroppedMembersVanishOnTheNextWrite)
@@ -234,30 +296,90 @@ TEST_F(KvStoreTest, GettersReadOnlyTheirOwnType)
     EXPECT_FALSE(store->getBool(u"missing"_s));
 }
 
-TEST_F(KvStoreTest, AFailedWriteIsLoggedAndTheNextOneCatchesUp)
+// A write the disk cannot take fails to its caller: memory goes back to
+// what the file holds, and no temporary file is left taking the space.
+TEST_F(KvStoreTest, AFailedWriteThrowsAndLeavesMemoryAndDiskAsTheyWere)
 {
     auto store = openStore();
-    QDir().mkpath(file + u".tmp"_s); // the temporary file cannot be created
     store->setString(u"a"_s, u"1"_s);
-    EXPECT_EQ(readAll(file), "{}");
-    EXPECT_EQ(store->getString(u"a"_s), u"1"_s);
-    ASSERT_EQ(logLines().size(), 1);
-    EXPECT_TRUE(logLines().first().startsWith(u"✗ Не удалось сохранить настройки: "_s));
-
-    QDir(file + u".tmp"_s).removeRecursively();
-    store->setString(u"b"_s, u"2"_s);
-    EXPECT_EQ(readAll(file), R"({"a":"1","b":"2"})");
+    store->setBool(u"b"_s, true);
+    const QByteArray before = readAll(file);
+    {
+        testsupport::FileSizeLimit limit(64);
+        for (const auto& change : std::vector<std::function<void()>>{
+                 [&] { store->setString(u"a"_s, QString(100, u'x')); },
+                 [&] { store->setString(u"new"_s, QString(100, u'x')); },
+                 [&] {
+                     KvStore::Batch batch(*store);
+                     store->remove(u"a"_s);
+                     store->setString(u"c"_s, QString(100, u'x'));
+                     store->setBool(u"b"_s, false);
+                     batch.commit();
+                 }}) {
+            try {
+                change();
+                ADD_FAILURE() << "the write must fail";
+            } catch (const norv::StoreWriteError& error) {
+                EXPECT_TRUE(error.diskFull()) << error.what();
+            }
+            EXPECT_EQ(store->keys(), (QStringList{u"a"_s, u"b"_s}));
+            EXPECT_EQ(store->getString(u"a"_s), u"1"_s);
+            EXPECT_TRUE(store->getBool(u"b"_s));
+            EXPECT_EQ(readAll(file), before);
+            EXPECT_TRUE(besideTheStore(file).isEmpty()) << besideTheStore(file).join(u' ').toStdString();
+        }
+    }
+    store->setString(u"c"_s, u"3"_s);
+    EXPECT_EQ(readAll(file), R"({"a":"1","b":true,"c":"3"})");
 }
 
-TEST_F(KvStoreTest, AStaleTemporaryFileDoesNotLeakItsPermissions)
+TEST_F(KvStoreTest, ABatchIsOneWriteAndAnAbandonedOneChangesNothing)
 {
     auto store = openStore();
-    writeText(file + u".tmp"_s, "stale");
-    ::chmod(QFile::encodeName(file + u".tmp"_s).constData(), 0666);
+    store->setString(u"a"_s, u"1"_s);
+    {
+        KvStore::Batch batch(*store);
+        store->setString(u"b"_s, u"2"_s);
+        {
+            KvStore::Batch inner(*store);
+            store->remove(u"a"_s);
+            inner.commit(); // the outer batch still holds the write back
+        }
+        EXPECT_EQ(readAll(file), R"({"a":"1"})");
+        batch.commit();
+    }
+    EXPECT_EQ(readAll(file), R"({"b":"2"})");
+
+    {
+        KvStore::Batch batch(*store);
+        store->setString(u"b"_s, u"changed"_s);
+        store->setString(u"c"_s, u"3"_s);
+        store->remove(u"b"_s);
+    } // ended without commit, as when the operation throws
+    EXPECT_EQ(store->keys(), QStringList{u"b"_s});
+    EXPECT_EQ(store->getString(u"b"_s), u"2"_s);
+    EXPECT_EQ(readAll(file), R"({"b":"2"})");
+}
+
+TEST_F(KvStoreTest, WritesAreOwnerOnlyAndLeaveNoTemporaryFile)
+{
+    auto store = openStore();
     ::chmod(QFile::encodeName(file).constData(), 0644);
     store->setString(u"a"_s, u"1"_s);
     EXPECT_EQ(modeOf(file), 0600u);
-    EXPECT_FALSE(QFile::exists(file + u".tmp"_s));
+    EXPECT_TRUE(besideTheStore(file).isEmpty());
+}
+
+TEST_F(KvStoreTest, KeptCopiesAreNumberedAndNeverReplaced)
+{
+    auto store = openStore();
+    EXPECT_TRUE(store->keepAside(u"list one"_s, "first"));
+    EXPECT_TRUE(store->keepAside(u"list two"_s, "second"));
+    EXPECT_EQ(readAll(file + u".broken.1"_s), "first");
+    EXPECT_EQ(readAll(file + u".broken.2"_s), "second");
+    EXPECT_EQ(modeOf(file + u".broken.2"_s), 0600u);
+    ASSERT_EQ(store->damage().size(), 2);
+    EXPECT_EQ(store->damage().last().what, u"list two"_s);
 }
 
 TEST(KvStoreInstance, InitOpensTheStoreInTheApplicationSupportDirectory)

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(SubscriptionRepository, UpsertOrderAndPersistence)
     EXPECT_EQ(urls(SubscriptionRepository(*store).getAll()), QStringList{u"https://a.example"_s});
 }
 
-TEST(SubscriptionRepository, UnreadableStoredListStartsEmpty)
+TEST(SubscriptionRepository, AnUnreadableRecordCostsOnlyItself)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -63,8 +64,14 @@ TEST(SubscriptionRepository, UnreadableStoredListStartsEmpty)
 
     const QString bad = good.chopped(1) + uR"(,{"id":"x"}])"_s; // second element lacks its url
     store->setString(u"saved_subscriptions"_s, bad);
-    EXPECT_TRUE(SubscriptionRepository(*store).getAll().isEmpty());
-    EXPECT_EQ(store->getString(u"saved_subscriptions"_s), bad);
+    SubscriptionRepository repository(*store);
+    EXPECT_EQ(urls(repository.getAll()), QStringList{u"https://a.example"_s});
+    ASSERT_EQ(store->damage().size(), 1);
+    QFile kept(store->damage().first().keptAt);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(kept.readAll()), bad);
+    repository.upsert(subscription(u"https://b.example"_s));
+    EXPECT_EQ(SubscriptionRepository(*store).getAll().size(), 2);
 
     KvStore::setInstance(nullptr);
     EXPECT_THROW(SubscriptionRepository{}, std::logic_error);
