@@ -392,13 +392,17 @@ TEST_F(Journey, BadInputGivesItsMessageAndLosesNothingElse)
     app.reset();
     app = world.startApp();
     app->waitForShown(u"emptyActions"_s);
-    QFile aside(world.storeFile() + u".broken"_s);
+    QFile aside(world.storeFile() + u".broken.1"_s);
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), garbage) << "the unreadable store is kept, not overwritten";
+    // Told until dismissed, and pointed to the log, which says where the copy is.
+    app->waitForShown(u"noticeText"_s, u"Some saved data could not be read and was kept aside"_s);
+    app->click(u"noticeBar"_s);
+    app->waitForGone(u"noticeText"_s);
     openTab(2);
     app->click(u"logsRow"_s);
     app->waitFor(u"the store's message in the log"_s, [&] {
-        return app->texts().join(u'\n').contains(u"Хранилище не читается, начинаем с чистого листа"_s);
+        return app->texts().join(u'\n').contains(world.storeFile() + u".broken.1"_s);
     });
 }
 
