@@ -1,8 +1,8 @@
 #include "cli_command.h"
 
 #include <algorithm>
-
-#include <QFile>
+#include <cerrno>
+#include <unistd.h>
 
 #include "features/keys/key_resolver.h"
 #include "l10n/l10n.h"
@@ -21,10 +21,16 @@ QString readStandardInput()
 {
     // As much as a subscription may hold: /dev/zero must not fill the memory.
     const qint64 limit = norv::KeyResolver::Limits{}.bodyBytes;
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = input.read(limit + 1);
+    QByteArray text;
+    char buffer[64 * 1024];
+    while (text.size() <= limit) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, qsizetype(got));
+    }
     if (text.size() > limit)
         throw norv::Exception(norv::L10n::instance().s().ctlInputTooLarge(limit / (1024 * 1024)));
     return QString::fromUtf8(text);

@@ -344,8 +344,8 @@ public:
     QString ctlHelpJson() const override { return QStringLiteral("--json prints the result as JSON, for scripts."); }
     QString ctlHelpImport() const override
     {
-        return QStringLiteral("Imports a key or a subscription link, as the add-server sheet does; \"-\" reads it from "
-                              "standard input.");
+        return QStringLiteral("Imports a key or a subscription link, as the add-server sheet does. Give \"-\" and pass "
+                              "it on standard input: on the command line, every local user can read it.");
     }
     QString ctlHelpList() const override
     {
@@ -417,7 +417,7 @@ public:
     QString ctlAppNoAnswer() const override { return QStringLiteral("Norv VPN did not answer in time"); }
     QString ctlInputTooLarge(qint64 mebibytes) const override
     {
-        return QStringLiteral("Standard input holds more than %1 MiB; nothing was imported").arg(mebibytes);
+        return QStringLiteral("Standard input holds more than %1 MiB, more than any key or subscription").arg(mebibytes);
     }
 
     QString storeNoSpace() const override { return QStringLiteral("Not enough disk space to save"); }

@@ -352,8 +352,9 @@ public:
     QString ctlHelpJson() const override { return QStringLiteral("--json выводит результат в JSON, для скриптов."); }
     QString ctlHelpImport() const override
     {
-        return QStringLiteral("Добавляет ключ или ссылку на подписку, как окно добавления сервера; «-» читает их "
-                              "со стандартного ввода.");
+        return QStringLiteral("Добавляет ключ или ссылку на подписку, как окно добавления сервера. Укажите «-» и "
+                              "передайте их на стандартный ввод: в командной строке их видит любой пользователь "
+                              "компьютера.");
     }
     QString ctlHelpList() const override
     {
@@ -425,7 +426,7 @@ public:
     QString ctlAppNoAnswer() const override { return QStringLiteral("Norv VPN не ответил вовремя"); }
     QString ctlInputTooLarge(qint64 mebibytes) const override
     {
-        return QStringLiteral("Стандартный ввод больше %1 МиБ; ничего не импортировано").arg(mebibytes);
+        return QStringLiteral("На стандартном вводе больше %1 МиБ — больше любого ключа или подписки").arg(mebibytes);
     }
 
     QString storeNoSpace() const override { return QStringLiteral("Недостаточно места на диске для сохранения"); }

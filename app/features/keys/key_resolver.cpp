@@ -84,6 +84,9 @@ QString scrubbed(QString text, const QUrl& url)
 QCoro::Task<Response> get(QUrl url, KeyResolver::Limits limits)
 {
     QNetworkRequest request(url);
+    // Our own cap applies to the unpacked body and says what happened;
+    // Qt's check would leave an empty body behind an error.
+    request.setDecompressedSafetyCheckThreshold(-1);
     request.setRawHeader("User-Agent", KeyResolver::userAgent());
     for (const auto& [name, value] : DeviceId::headers())
         request.setRawHeader(name, value);
@@ -93,6 +96,7 @@ QCoro::Task<Response> get(QUrl url, KeyResolver::Limits limits)
     std::unique_ptr<QNetworkReply, DeleteLater> reply(manager->get(request));
     QByteArray body;
     bool tooLarge = false;
+    bool announced = false; // by its length, before any of it came
     // Aborting from inside the reply's own signals would resume this coroutine
     // there; queue it instead.
     const auto refuse = [&tooLarge, replyPointer = reply.get()] {
@@ -101,8 +105,10 @@ QCoro::Task<Response> get(QUrl url, KeyResolver::Limits limits)
     };
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&, replyPointer = reply.get()] {
         const QVariant length = replyPointer->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limits.bodyBytes)
+        if (length.isValid() && length.toLongLong() > limits.bodyBytes) {
+            announced = true;
             refuse();
+        }
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&, replyPointer = reply.get()] {
         if (tooLarge)
@@ -122,14 +128,20 @@ QCoro::Task<Response> get(QUrl url, KeyResolver::Limits limits)
     }
     if (!tooLarge)
         body += reply->readAll();
-    if (tooLarge || body.size() > limits.bodyBytes)
+    if (tooLarge || body.size() > limits.bodyBytes) {
+        if (!announced && !reply->rawHeader("content-encoding").isEmpty())
+            throw Exception(u"The subscription is too large once unpacked"_s);
         throw Exception(u"The subscription is larger than %1"_s.arg(sizeText(limits.bodyBytes)));
+    }
 
     Response response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw std::runtime_error(scrubbed(reply->errorString(), url).toStdString());
     response.status = status.toInt();
+    // A body that could not be read (bad packing) is a failure, not an empty subscription.
+    if (response.status == 200 && reply->error() != QNetworkReply::NoError)
+        throw std::runtime_error(scrubbed(reply->errorString(), url).toStdString());
     for (const auto& [name, value] : reply->rawHeaderPairs())
         response.headers.append({headerText(name), headerText(value)});
     const QByteArray contentType = reply->rawHeader("content-type");

@@ -179,6 +179,25 @@ TEST_F(KeyResolverTest, RefusesBodiesOverTheCap)
     EXPECT_EQ(KeyResolver::Limits{}.bodyBytes, 32 * 1024 * 1024);
 }
 
+// A body that passes the cap only once unpacked is said to be that, not
+// "empty"; a body that cannot be unpacked is a failure.
+TEST_F(KeyResolverTest, PackedBodiesAreMeasuredUnpacked)
+{
+    const QByteArray bomb = qCompress(QByteArray(40 * 1024 * 1024, 'A'), 9).mid(4); // a zlib stream
+    LoopbackHttpServer server([bomb](const HttpRequest& request) {
+        if (request.target.startsWith("/bomb"))
+            return httpAnswer(200, bomb, {{"Content-Encoding", "deflate"}});
+        if (request.target.startsWith("/broken"))
+            return httpAnswer(200, "not packed at all", {{"Content-Encoding", "deflate"}});
+        return httpAnswer(200, qCompress("vless://u@h.example:443#Packed").mid(4), {{"Content-Encoding", "deflate"}});
+    });
+    EXPECT_EQ(failureOf(server.url(u"/bomb"_s + kSecretPath).toString()),
+              u"Exception: Connection error: The subscription is too large once unpacked"_s);
+    const QString broken = failureOf(server.url(u"/broken"_s + kSecretPath).toString());
+    EXPECT_TRUE(broken.startsWith(u"Exception: Connection error: Decompression failed"_s)) << broken.toStdString();
+    EXPECT_EQ(fetch(server.url(u"/small"_s + kSecretPath).toString(), {}).body, u"vless://u@h.example:443#Packed"_s);
+}
+
 TEST_F(KeyResolverTest, NetworkAndUrlFailuresNeverShowThePath)
 {
     QTcpServer closed;

@@ -39,6 +39,12 @@ TEST(ParseCommand, LanguageAndExitCodes)
     EXPECT_EQ(subscription.out, R"({"type":"subscription","text":"https://sub.example/x","profiles":[]})"
                                 "\n");
 
+    // Standard input ends where a subscription would: /dev/zero must not fill the memory.
+    const auto flood = runNorvctl({u"parse"_s, u"--lang"_s, u"en"_s}, QByteArray(32 * 1024 * 1024 + 1, 'a'));
+    EXPECT_EQ(flood.code, 1);
+    EXPECT_TRUE(flood.out.isEmpty());
+    EXPECT_EQ(flood.err, "norvctl: Standard input holds more than 32 MiB, more than any key or subscription\n");
+
     for (const QStringList& args : {QStringList{u"parse"_s, u"--lang"_s, u"de"_s}, QStringList{u"parse"_s, u"--expires"_s, u"soon"_s},
                                     QStringList{u"parse"_s, u"--lang"_s}, QStringList{u"parse"_s, u"--verbose"_s, u"1"_s}}) {
         const auto run = runNorvctl(args, "vless://u@h:1");

@@ -15,6 +15,15 @@ namespace {
 
 using AppStateLibraryTest = AppStateFixture;
 
+// `count` distinct server links, one a line.
+QByteArray manyLinks(qsizetype count)
+{
+    QByteArray links;
+    for (qsizetype i = 0; i < count; ++i)
+        links += vlessLink(u"a.example"_s, u"N"_s, int(1 + i)).toUtf8() + '\n';
+    return links;
+}
+
 TEST_F(AppStateLibraryTest, ConstructionNeedsAnOpenStore)
 {
     KvStore::setInstance(nullptr);
@@ -221,6 +230,8 @@ TEST_F(AppStateLibraryTest, FailedImportsStoreNothing)
         {"links of no supported kind", {200, "ftp://a.example/x\nmailto:b@example", {}},
          u"The subscription has no supported servers."_s},
         {"an HTTP error", {500, "oops", {}}, u"Failed to load subscription: Connection error: "_s},
+        {"more servers than anyone can use", {200, manyLinks(AppState::kMaxServers + 1), {}},
+         u"The subscription holds 20001 servers; at most 20000 can be imported"_s},
     };
     AppState& state = makeState();
     for (const Case& c : cases) {
