@@ -56,6 +56,9 @@ void NoticeCenter::detachHost()
 {
     if (m_hosts > 0 && --m_hosts == 0) {
         m_queue.removeIf([](const Notice& notice) { return !notice.untilDismissed; });
+        // Not dismissed yet: the next host shows it again.
+        if (m_currentUntilDismissed)
+            m_queue.prepend({m_current, true});
         m_timer.stop();
         if (!m_current.isEmpty()) {
             m_current.clear();
@@ -69,6 +72,7 @@ void NoticeCenter::next()
     m_timer.stop();
     const Notice notice = m_queue.isEmpty() ? Notice() : m_queue.dequeue();
     m_current = notice.text;
+    m_currentUntilDismissed = notice.untilDismissed;
     if (!m_current.isEmpty() && !notice.untilDismissed)
         m_timer.start();
     Q_EMIT currentChanged();

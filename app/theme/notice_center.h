@@ -59,6 +59,7 @@ private:
     QTimer m_timer;
     QQueue<Notice> m_queue;
     QString m_current;
+    bool m_currentUntilDismissed = false;
     int m_hosts = 0;
 };
 

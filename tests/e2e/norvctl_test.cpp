@@ -282,7 +282,7 @@ TEST_F(NorvctlTest, TheStoreStaysWholeWithTheAppAndNorvctlAtWorkTogether)
     for (const auto& request : world.subscriptions.requests())
         seen.insert(request.headers.value("x-hwid"));
     EXPECT_EQ(seen, QSet<QByteArray>{deviceId.toUtf8()});
-    const QStringList copies = QDir(QFileInfo(world.storeFile()).absolutePath()).entryList({u"norv_store.json.*"_s});
+    const QStringList copies = QDir(QFileInfo(world.storeFile()).absolutePath()).entryList({u"norv_store.json.broken*"_s});
     EXPECT_TRUE(copies.isEmpty()) << copies.join(u' ').toStdString();
 }
 

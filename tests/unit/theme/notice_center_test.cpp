@@ -3,6 +3,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,27 @@ TEST(NoticeCenterTest, LastHostGoingAwayClearsEverything)
     center.detachHost(); // unbalanced: ignored
     center.show(u"c"_s);
     EXPECT_TRUE(center.current().isEmpty());
+}
+
+// What the user must not miss waits for a host, outlives its time and any
+// host going away, and goes only when dismissed.
+TEST(NoticeCenterTest, ANoticeUntilDismissedWaitsAndStays)
+{
+    NoticeCenter center(20ms);
+    center.showUntilDismissed(u"kept"_s);
+    EXPECT_TRUE(center.current().isEmpty());
+    center.attachHost();
+    EXPECT_EQ(center.current(), u"kept"_s);
+    center.show(u"later"_s);
+    QTest::qWait(100);
+    EXPECT_EQ(center.current(), u"kept"_s);
+
+    center.detachHost();
+    EXPECT_TRUE(center.current().isEmpty());
+    center.attachHost();
+    EXPECT_EQ(center.current(), u"kept"_s);
+    center.dismiss();
+    EXPECT_TRUE(center.current().isEmpty()) << "the notice shown meanwhile went with its host";
 }
 
 TEST(NoticeCenterTest, QmlAndCppShareOneCenter)
