@@ -15,6 +15,7 @@
 #include "l10n/l10n.h"
 #include "state/app_state.h"
 #include "theme/format.h"
+#include "utils/exception.h"
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -304,7 +305,8 @@ QCoro::Task<ControlReply> AppControl::run(QStringList arguments)
             co_return co_await disconnectVpn(json);
         co_return co_await status(json);
     } catch (...) {
-        co_return failure(toolkit::describeException(std::current_exception()));
+        // The message alone: "Exception: " is the text form, not for the terminal.
+        co_return failure(messageOf(std::current_exception()));
     }
 }
 
