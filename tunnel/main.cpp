@@ -21,6 +21,7 @@
 #include "core_command.h"
 #include "core_readiness.h"
 #include "instance_lock.h"
+#include "kill_switch.h"
 #include "leftovers.h"
 #include "privileged_mode.h"
 #include "private_file.h"
@@ -109,7 +110,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption coreOption(QStringLiteral("core"),
                                         QStringLiteral("The proxy core program (ignored when privileged)."),
                                         QStringLiteral("command"));
-    parser.addOptions({identify, check, identifierOption, coreOption});
+    const QCommandLineOption unblock(QStringLiteral("unblock"),
+                                     QStringLiteral("End the kill switch's block that a stopped extension left, and exit."));
+    parser.addOptions({identify, check, unblock, identifierOption, coreOption});
     parser.process(application);
 
     QString identifier = parser.value(identifierOption);
@@ -129,6 +132,10 @@ int main(int argc, char* argv[])
     const bool manageNetwork = qEnvironmentVariable("NORV_TUNNEL_NETWORK") != QLatin1String("off");
     if (parser.isSet(check))
         return printReadiness(core, manageNetwork);
+    if (parser.isSet(unblock)) {
+        KillSwitch().release();
+        return ok;
+    }
 
     // Own session: the tunnel outlives the app and its terminal.
     ::setsid();

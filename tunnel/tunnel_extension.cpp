@@ -32,6 +32,12 @@ namespace {
 constexpr char kReloadPrefix[] = "reload\n";
 constexpr auto kFlushLimit = 1s;
 
+bool flag(const nlohmann::ordered_json& options, const char* key)
+{
+    const auto found = options.find(key);
+    return found != options.end() && found->is_boolean() && found->get<bool>();
+}
+
 std::optional<nlohmann::ordered_json> parseObject(const QByteArray& text)
 {
     auto parsed = nlohmann::ordered_json::parse(text.constBegin(), text.constEnd(), nullptr, false);
@@ -130,7 +136,8 @@ void TunnelExtension::shutdown()
         return;
     }
     ++m_generation;
-    enqueue([this] { return stop(std::nullopt); });
+    // Ending the extension is no disconnect: a kill switch keeps blocking.
+    enqueue([this] { return stop(std::nullopt, true); });
 }
 
 void TunnelExtension::acceptConnections()
@@ -211,6 +218,7 @@ nlohmann::ordered_json TunnelExtension::statusJson() const
         {"status", m_status},
         {"connectedDate", m_connectedDate ? Json(m_connectedDate->toMSecsSinceEpoch()) : Json(nullptr)},
         {"lastError", textOrNull(m_lastError)},
+        {"blocking", m_killSwitch.isBlocking()},
     };
 }
 
@@ -270,6 +278,18 @@ QCoro::Task<void> TunnelExtension::start(QPointer<ControlConnection> connection,
         failStart(connection, id, QStringLiteral("The start options carry no configuration (configJson)"));
         co_return;
     }
+    if (m_settings.manageNetwork) {
+        // Replaces or removes the block of an earlier run, a killed one's too.
+        try {
+            if (flag(options, "killSwitch"))
+                m_killSwitch.block(flag(options, "bypassLocalNetwork"));
+            else
+                m_killSwitch.release();
+        } catch (const std::exception& error) {
+            failStart(connection, id, QString::fromUtf8(error.what()));
+            co_return;
+        }
+    }
     const QByteArray configuration = text->toUtf8();
     const auto parsed = parseObject(configuration);
     if (!parsed) {
@@ -319,7 +339,23 @@ void TunnelExtension::failStart(const QPointer<ControlConnection>& connection, q
     qCWarning(lcExtension).noquote() << "start failed:" << message;
     if (connection)
         connection->replyError(id, message);
-    m_lastError = message;
+    tunnelDown(message, false);
+}
+
+void TunnelExtension::tunnelDown(std::optional<QString> failure, bool releaseBlock)
+{
+    m_lastError = failure;
+    if (failure && m_killSwitch.isBlocking()) {
+        m_network.tearDown();
+        m_loopbackGuard.release();
+        // The configuration holds server credentials; it lives only while used.
+        QFile::remove(coreConfigPath(m_settings.identifier));
+        qCWarning(lcExtension) << "the tunnel is down; the kill switch keeps blocking";
+        setStatus(wire::disconnected);
+        return;
+    }
+    if (releaseBlock)
+        m_killSwitch.release();
     setStatus(wire::disconnected);
     finish();
 }
@@ -418,9 +454,11 @@ QCoro::Task<void> TunnelExtension::runCore(const FoundCore& core, const QByteArr
                           environment, m_network.isUp() ? m_network.descriptor() : -1);
 }
 
-QCoro::Task<void> TunnelExtension::stop(std::optional<QString> failure)
+QCoro::Task<void> TunnelExtension::stop(std::optional<QString> failure, bool keepBlocking)
 {
     if (m_status == wire::disconnected) {
+        if (!failure && !keepBlocking)
+            m_killSwitch.release();
         if (!m_finishing)
             finish();
         co_return;
@@ -431,9 +469,7 @@ QCoro::Task<void> TunnelExtension::stop(std::optional<QString> failure)
     if (!failure)
         setStatus(wire::disconnecting);
     co_await m_core.stop(m_settings.stopGrace);
-    m_lastError = failure;
-    setStatus(wire::disconnected);
-    finish();
+    tunnelDown(failure, !failure && !keepBlocking);
 }
 
 QCoro::Task<QString> TunnelExtension::reload(QByteArray configuration)
@@ -485,9 +521,7 @@ QCoro::Task<QString> TunnelExtension::reload(QByteArray configuration)
         co_return failure;
     // Neither the new nor the previous configuration runs: the tunnel is down.
     ++m_generation;
-    m_lastError = m_reloadFailure;
-    setStatus(wire::disconnected);
-    finish();
+    tunnelDown(m_reloadFailure, false);
     co_return failure;
 }
 
@@ -515,10 +549,9 @@ void TunnelExtension::onCoreExited()
     if (m_reloading || m_status == wire::disconnected || m_status == wire::disconnecting)
         return;
     ++m_generation;
-    m_lastError = m_core.failureText();
-    qCWarning(lcExtension).noquote() << "the core stopped:" << *m_lastError;
-    setStatus(wire::disconnected);
-    finish();
+    const QString failure = m_core.failureText();
+    qCWarning(lcExtension).noquote() << "the core stopped:" << failure;
+    tunnelDown(failure, false);
 }
 
 void TunnelExtension::finish()

@@ -19,6 +19,7 @@
 #include "core_command.h"
 #include "core_log.h"
 #include "core_process.h"
+#include "kill_switch.h"
 #include "loopback_guard.h"
 #include "metrics_probe.h"
 #include "tunnel_network.h"
@@ -82,7 +83,13 @@ private:
 
     QCoro::Task<void> start(QPointer<ControlConnection> connection, qint64 id, Json options);
     void failStart(const QPointer<ControlConnection>& connection, qint64 id, const QString& message);
-    QCoro::Task<void> stop(std::optional<QString> failure);
+    // A stop without a failure is the user's, which also ends the kill
+    // switch's block, unless `keepBlocking` (the extension itself is asked to end).
+    QCoro::Task<void> stop(std::optional<QString> failure, bool keepBlocking = false);
+    // The tunnel is down. After a failure, while the kill switch blocks, the
+    // extension stays and keeps blocking until the user stops it; otherwise
+    // it finishes, ending the block when `releaseBlock`.
+    void tunnelDown(std::optional<QString> failure, bool releaseBlock);
     QCoro::Task<QString> reload(QByteArray configuration);
     QCoro::Task<bool> restartCore(FoundCore core, QByteArray configuration, quint64 generation);
     // Writes the configuration where the core reads it and has the core check
@@ -109,6 +116,7 @@ private:
     MetricsProbe m_metrics;
     TunnelNetwork m_network;
     LoopbackGuard m_loopbackGuard;
+    KillSwitch m_killSwitch;
 
     int m_status = wire::disconnected;
     std::optional<QDateTime> m_connectedDate;

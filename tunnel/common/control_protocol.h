@@ -5,12 +5,14 @@
 //
 // Requests carry "id" and "method"; the reply repeats "id" and holds either
 // "result" or "error" (a ready message). Methods:
-//   "hello"   -> {"identifier", "pid", "status", "connectedDate", "lastError"};
+//   "hello"   -> {"identifier", "pid", "status", "connectedDate", "lastError", "blocking"};
 //                the peer then receives status events
-//   "start"   {"options": object}  -> null once the core runs
+//   "start"   {"options": {"configJson", "killSwitch", "bypassLocalNetwork"}}
+//                -> null once the core runs
 //   "stop"    -> null; the status events tell the rest
 //   "message" {"data": base64}     -> {"data": base64 or null}
-// Events: {"event": "status", "status", "connectedDate" (ms or null), "lastError"}.
+// Events: {"event": "status", "status", "connectedDate" (ms or null), "lastError",
+// "blocking" (the kill switch drops what does not go through the tunnel)}.
 
 namespace norv::tunnel {
 
