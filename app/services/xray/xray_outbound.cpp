@@ -120,7 +120,7 @@ Json vnext(QStringView address, qint64 port, Json user)
     return object("vnext", single(object("address", utf8(address), "port", port, "users", single(std::move(user)))));
 }
 
-std::optional<Json> vless(const QString& link, const QString& tag)
+std::optional<Json> vless(const QString& link, const QString& tag, QStringList* notes)
 {
     const LinkParts uri = parseUri(link);
     const Params params = queryParams(uri);
@@ -130,7 +130,7 @@ std::optional<Json> vless(const QString& link, const QString& tag)
     if (const QStringView flow = params.value(u"flow"); !flow.isEmpty())
         add(user, "flow", utf8(flow));
     Json result = outbound(tag, "vless", vnext(uri.host, uri.portOr443(), std::move(user)));
-    add(result, "streamSettings", XrayOutbound::streamSettings(params, uri.host));
+    add(result, "streamSettings", XrayOutbound::streamSettings(params, uri.host, notes));
     return result;
 }
 
@@ -218,7 +218,7 @@ QString withoutBrackets(const QString& host)
     return host;
 }
 
-std::optional<Json> vmess(const QString& link, const QString& tag)
+std::optional<Json> vmess(const QString& link, const QString& tag, QStringList* notes)
 {
     const auto decoded = decodeBase64Flexible(QStringView(link).sliced(8));
     if (!decoded)
@@ -247,11 +247,11 @@ std::optional<Json> vmess(const QString& link, const QString& tag)
     Json user = object("id", utf8(members->text("id").value_or(QString())), "security",
                        scy.isEmpty() ? "auto" : utf8(scy));
     Json result = outbound(tag, "vmess", vnext(address, port, std::move(user)));
-    add(result, "streamSettings", XrayOutbound::streamSettings(params, address));
+    add(result, "streamSettings", XrayOutbound::streamSettings(params, address, notes));
     return result;
 }
 
-std::optional<Json> trojan(const QString& link, const QString& tag)
+std::optional<Json> trojan(const QString& link, const QString& tag, QStringList* notes)
 {
     const LinkParts uri = parseUri(link);
     Params params = queryParams(uri);
@@ -260,7 +260,7 @@ std::optional<Json> trojan(const QString& link, const QString& tag)
     Json server = object("address", utf8(uri.host), "port", uri.portOr443(), "password",
                          decodedUtf8(uri.parts.userInfo));
     Json result = outbound(tag, "trojan", object("servers", single(std::move(server))));
-    add(result, "streamSettings", XrayOutbound::streamSettings(params, uri.host));
+    add(result, "streamSettings", XrayOutbound::streamSettings(params, uri.host, notes));
     return result;
 }
 
@@ -320,15 +320,30 @@ std::optional<Json> finalmask(const Params& params)
     return std::nullopt;
 }
 
-std::optional<Json> hysteria2(const QString& link, const QString& tag)
+// The core no longer skips certificate checks ("allowInsecure" is refused):
+// a pinned certificate or a name to verify stand in for them, and a link
+// that only asks for no checks gets the normal ones.
+void addCertificateChecks(Json& tls, const Params& params, QStringList* notes)
+{
+    const QStringView pinned = params.value(u"pcs");
+    const QStringView verifyName = params.value(u"vcn");
+    if (!pinned.isEmpty())
+        add(tls, "pinnedPeerCertSha256", utf8(pinned));
+    if (!verifyName.isEmpty())
+        add(tls, "verifyPeerCertByName", utf8(verifyName));
+    if (pinned.isEmpty() && verifyName.isEmpty() && notes
+        && (truthy(params, u"allowInsecure") || truthy(params, u"insecure")))
+        notes->append(u"ссылка просит не проверять сертификат, но ядро больше этого не умеет: проверка обычная"_s);
+}
+
+std::optional<Json> hysteria2(const QString& link, const QString& tag, QStringList* notes)
 {
     const QString normalized = u"hysteria2://"_s + link.sliced(link.indexOf(u"://"_s) + 3);
     const LinkParts uri = parseUri(normalized);
     const Params params = queryParams(uri);
-    Json tls = object<1>("serverName", utf8(firstGiven(params, {u"sni"}, uri.host)), "alpn",
+    Json tls = object<2>("serverName", utf8(firstGiven(params, {u"sni"}, uri.host)), "alpn",
                          textListOf(firstGiven(params, {u"alpn"}, u"h3").split(u',')));
-    if (truthy(params, u"insecure") || truthy(params, u"allowInsecure"))
-        add(tls, "allowInsecure", true);
+    addCertificateChecks(tls, params, notes);
     Json stream = object<1>("network", "hysteria", "hysteriaSettings",
                             object("version", 2, "auth", decodedUtf8(uri.parts.userInfo)), "security", "tls",
                             "tlsSettings", std::move(tls));
@@ -350,7 +365,7 @@ QString networkName(const Params& params)
     return type.toString();
 }
 
-void addSecurity(Json& stream, const Params& params, QStringView fallbackServerName)
+void addSecurity(Json& stream, const Params& params, QStringView fallbackServerName, QStringList* notes)
 {
     QString storage;
     const QStringView security = lowerCased(params.value(u"security", u"none"), storage);
@@ -367,13 +382,12 @@ void addSecurity(Json& stream, const Params& params, QStringView fallbackServerN
         add(stream, "security", "reality");
         add(stream, "realitySettings", std::move(reality));
     } else if (security == u"tls"_s) {
-        Json tls = object<3>("serverName", utf8(serverName.isEmpty() ? fallbackServerName : serverName));
+        Json tls = object<4>("serverName", utf8(serverName.isEmpty() ? fallbackServerName : serverName));
         if (!fingerprint.isEmpty())
             add(tls, "fingerprint", utf8(fingerprint));
         if (const QStringView alpn = params.value(u"alpn"); !alpn.isEmpty())
             add(tls, "alpn", textListOf(alpn.split(u',')));
-        if (truthy(params, u"allowInsecure") || truthy(params, u"insecure"))
-            add(tls, "allowInsecure", true);
+        addCertificateChecks(tls, params, notes);
         add(stream, "security", "tls");
         add(stream, "tlsSettings", std::move(tls));
     }
@@ -433,42 +447,64 @@ const Json* objectMember(const Json& object, const char* key)
     return found != object.end() && found->is_object() ? &*found : nullptr;
 }
 
-// The object whose "address" names the server, for outbounds worth pinning:
-// REALITY servers (their server name is not the address, so the address may
-// be resolved freely) and Hysteria2 servers with a TLS server name.
-Json* serverEntry(Json& outbound)
+struct PinnedEntry {
+    // The object whose "address" names the server.
+    Json* server = nullptr;
+    // REALITY settings whose "serverName" is empty: the core would send the
+    // address as the server name, so they take the host name that pinning
+    // replaces.
+    Json* unnamedReality = nullptr;
+};
+
+Json* unnamedReality(Json& stream)
+{
+    const auto reality = stream.find("realitySettings");
+    if (reality == stream.end() || !reality->is_object())
+        return nullptr;
+    const auto serverName = reality->find("serverName");
+    const bool unnamed = serverName == reality->end()
+        || (serverName->is_string() && serverName->get_ref<const std::string&>().empty());
+    return unnamed ? &*reality : nullptr;
+}
+
+// The entry of an outbound worth pinning: REALITY servers (their server name
+// is not the address, so the address may be resolved freely) and Hysteria2
+// servers with a TLS server name.
+PinnedEntry serverEntry(Json& outbound)
 {
     if (!outbound.is_object())
-        return nullptr;
+        return {};
     const auto settings = outbound.find("settings");
-    const Json* stream = objectMember(outbound, "streamSettings");
-    if (settings == outbound.end() || !settings->is_object() || !stream)
-        return nullptr;
+    const auto streamMember = outbound.find("streamSettings");
+    if (settings == outbound.end() || !settings->is_object() || streamMember == outbound.end()
+        || !streamMember->is_object())
+        return {};
+    Json* stream = &*streamMember;
     const Json protocol = outbound.value("protocol", Json());
     if (protocol == "hysteria") {
         const Json* tls = objectMember(*stream, "tlsSettings");
         if (!tls)
-            return nullptr;
+            return {};
         const auto serverName = tls->find("serverName");
         const bool named = serverName != tls->end() && serverName->is_string()
             && !serverName->get_ref<const std::string&>().empty();
-        return named ? &*settings : nullptr;
+        return named ? PinnedEntry{&*settings} : PinnedEntry{};
     }
     if (protocol != "vless" && protocol != "trojan")
-        return nullptr;
+        return {};
     if (stream->value("security", Json()) != "reality")
-        return nullptr;
+        return {};
     auto list = settings->find("vnext");
     if (list == settings->end() || list->is_null())
         list = settings->find("servers");
     if (list == settings->end() || !list->is_array() || list->size() != 1 || !list->front().is_object())
-        return nullptr;
-    return &list->front();
+        return {};
+    return {&list->front(), unnamedReality(*stream)};
 }
 
 struct HostGroup {
     QString host;
-    std::vector<Json*> entries;
+    std::vector<PinnedEntry> entries;
 };
 
 QCoro::Task<void> pinGroup(HostGroup* group, XrayOutbound::Resolver* resolve)
@@ -483,8 +519,11 @@ QCoro::Task<void> pinGroup(HostGroup* group, XrayOutbound::Resolver* resolve)
     }
     if (addresses.isEmpty())
         co_return;
-    for (Json* entry : group->entries)
-        (*entry)["address"] = utf8(addresses.first());
+    for (const PinnedEntry& entry : group->entries) {
+        (*entry.server)["address"] = utf8(addresses.first());
+        if (entry.unnamedReality)
+            (*entry.unnamedReality)["serverName"] = utf8(group->host);
+    }
     logVpnInfo(u"Нода %1 → %2"_s.arg(group->host, addresses.first()));
 }
 
@@ -521,7 +560,7 @@ void XrayOutbound::Params::insert(QStringView name, QString value)
     m_items.append({name, m_kept.back()});
 }
 
-std::optional<Json> XrayOutbound::fromLink(const QString& rawLink, const QString& tag)
+std::optional<Json> XrayOutbound::fromLink(const QString& rawLink, const QString& tag, QStringList* notes)
 {
     // Links nearly always come trimmed already: no copy then.
     const QStringView trimmed = trimmedView(rawLink);
@@ -541,24 +580,24 @@ std::optional<Json> XrayOutbound::fromLink(const QString& rawLink, const QString
         return true;
     };
     if (starts("vless://"_L1))
-        return vless(link, tag);
+        return vless(link, tag, notes);
     if (starts("hysteria2://"_L1) || starts("hy2://"_L1))
-        return hysteria2(link, tag);
+        return hysteria2(link, tag, notes);
     if (starts("trojan://"_L1))
-        return trojan(link, tag);
+        return trojan(link, tag, notes);
     if (starts("ss://"_L1))
         return shadowsocks(link, tag);
     if (starts("vmess://"_L1))
-        return vmess(link, tag);
+        return vmess(link, tag, notes);
     return std::nullopt;
 }
 
-Json XrayOutbound::streamSettings(const Params& params, QStringView fallbackServerName)
+Json XrayOutbound::streamSettings(const Params& params, QStringView fallbackServerName, QStringList* notes)
 {
     const QString network = networkName(params);
     // network, security and its settings, transport settings
     Json stream = object<3>("network", utf8(network));
-    addSecurity(stream, params, fallbackServerName);
+    addSecurity(stream, params, fallbackServerName, notes);
     addTransport(stream, network, params);
     return stream;
 }
@@ -571,11 +610,11 @@ QCoro::Task<void> XrayOutbound::pinAddresses(Json& outbounds, Resolver resolve)
     QHash<QString, size_t> groupOfHost; // first-seen order stays in `groups`
     if (outbounds.is_array()) {
         for (Json& element : outbounds) {
-            Json* entry = serverEntry(element);
-            if (!entry)
+            const PinnedEntry entry = serverEntry(element);
+            if (!entry.server)
                 continue;
-            const auto address = entry->find("address");
-            if (address == entry->end() || !address->is_string())
+            const auto address = entry.server->find("address");
+            if (address == entry.server->end() || !address->is_string())
                 continue;
             const QString host = QString::fromStdString(address->get_ref<const std::string&>());
             if (host.isEmpty() || isAddressLiteral(host))

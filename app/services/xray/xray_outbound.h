@@ -50,15 +50,19 @@ public:
 
     // The outbound tagged `tag`, or none for an unsupported scheme or a link
     // that lacks what its protocol needs. Throws norv::Exception for a link
-    // that is not a URI or holds a broken percent escape.
-    static std::optional<Json> fromLink(const QString& link, const QString& tag);
+    // that is not a URI or holds a broken percent escape. What the link asks
+    // for and the core cannot do is left out and said in `notes` (log texts,
+    // without credentials).
+    static std::optional<Json> fromLink(const QString& link, const QString& tag, QStringList* notes = nullptr);
 
     // The "streamSettings" of VLESS, VMess and Trojan outbounds.
     // `fallbackServerName` is the TLS server name when the link names none.
-    static Json streamSettings(const Params& params, QStringView fallbackServerName);
+    static Json streamSettings(const Params& params, QStringView fallbackServerName, QStringList* notes = nullptr);
 
     // Rewrites, in place, the "address" of REALITY and Hysteria2 server
-    // entries to the first IPv4 address of their host. Every distinct host is
+    // entries to the first IPv4 address of their host; an empty REALITY
+    // server name takes the host name, which the core would otherwise not
+    // know. Every distinct host is
     // looked up once, all at the same time; failures are logged and keep the
     // name. `outbounds` must stay alive and untouched until this completes.
     static QCoro::Task<void> pinAddresses(Json& outbounds, Resolver resolve = {});

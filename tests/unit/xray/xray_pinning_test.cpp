@@ -80,6 +80,7 @@ TEST(XrayPinning, ResolvesRealityAndHysteriaHostsOnceEach)
         u"ss://m:p@ss.example:1"_s,                                  // 9
         u"vless://u@dead.example?security=reality"_s,                // 10: lookup fails
         u"vless://u@v6only.example?security=reality"_s,              // 11: no IPv4 answer
+        u"vless://u@r.example?security=reality&pbk=k&sni=front.example"_s, // 12: pinned, keeps its name
     });
     const Json untouched = list;
     ResolverStub stub;
@@ -97,12 +98,24 @@ TEST(XrayPinning, ResolvesRealityAndHysteriaHostsOnceEach)
     EXPECT_EQ(stub.mostInFlight, 5);
     const std::vector<std::string> expected{"10.0.0.1", "10.0.0.1", "1.2.3.4", "2001:db8::1", "tls.example",
                                             "10.0.0.3", "10.0.0.4", "hy-nosni.example", "vm.example",
-                                            "ss.example", "dead.example", "v6only.example"};
+                                            "ss.example", "dead.example", "v6only.example", "10.0.0.1"};
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(address(list, i), expected[i]) << i;
-    // Only addresses change.
-    for (size_t i : {0, 1, 5, 6}) {
+    // An empty REALITY server name takes the host name that pinning replaced
+    // (the core would send the address instead); a given one stays.
+    const auto realityName = [&list](size_t i) { return list[i]["streamSettings"]["realitySettings"]["serverName"]; };
+    EXPECT_EQ(realityName(0), "r.example");
+    EXPECT_EQ(realityName(1), "r.example");
+    EXPECT_EQ(realityName(5), "t.example");
+    EXPECT_EQ(realityName(12), "front.example");
+    EXPECT_EQ(realityName(2), "");
+    EXPECT_EQ(realityName(10), "");
+    // Otherwise only addresses change.
+    for (size_t i : {0, 1, 5, 6, 12}) {
         Json restored = list[i];
+        if (restored["streamSettings"].contains("realitySettings"))
+            restored["streamSettings"]["realitySettings"]["serverName"]
+                = untouched[i]["streamSettings"]["realitySettings"]["serverName"];
         if (restored["settings"].contains("vnext"))
             restored["settings"]["vnext"][0]["address"] = untouched[i]["settings"]["vnext"][0]["address"];
         else if (restored["settings"].contains("servers"))
