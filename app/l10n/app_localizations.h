@@ -235,6 +235,20 @@ public:
     NORV_L10N_TEXT(deleteKeyTitle)
     Q_INVOKABLE virtual QString deleteKeyText(const QString& name) const = 0;
     Q_INVOKABLE virtual QString keyDeleted(const QString& name) const = 0;
+    // A server the installed core would refuse: the short reason shown in
+    // place of its latency, the notice when it is picked, and the error
+    // when no server of a session is left.
+    NORV_L10N_TEXT(unusableRealityKey)
+    NORV_L10N_TEXT(unusableRealityTransport)
+    NORV_L10N_TEXT(unusableRealityShortId)
+    NORV_L10N_TEXT(unusableRealityVerifyKey)
+    NORV_L10N_TEXT(unusableTransport)
+    NORV_L10N_TEXT(unusableVlessFlow)
+    NORV_L10N_TEXT(unusableVlessEncryption)
+    NORV_L10N_TEXT(unusableShadowsocksMethod)
+    NORV_L10N_TEXT(unusableFinalmask)
+    Q_INVOKABLE virtual QString serverUnusable(const QString& reason) const = 0;
+    Q_INVOKABLE virtual QString noServerUsable(const QString& name, const QString& reason) const = 0;
 
     // Location sheet
     NORV_L10N_TEXT(locationSubtitle)

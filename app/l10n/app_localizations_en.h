@@ -308,6 +308,23 @@ public:
         return QStringLiteral("“%1” will be removed from this device.").arg(name);
     }
     QString keyDeleted(const QString& name) const override { return QStringLiteral("Deleted: %1").arg(name); }
+    QString unusableRealityKey() const override { return QStringLiteral("No REALITY key"); }
+    QString unusableRealityTransport() const override { return QStringLiteral("REALITY over this transport"); }
+    QString unusableRealityShortId() const override { return QStringLiteral("Bad REALITY short ID"); }
+    QString unusableRealityVerifyKey() const override { return QStringLiteral("Bad REALITY ML-DSA key"); }
+    QString unusableTransport() const override { return QStringLiteral("Transport not supported"); }
+    QString unusableVlessFlow() const override { return QStringLiteral("VLESS flow not supported"); }
+    QString unusableVlessEncryption() const override { return QStringLiteral("VLESS encryption not supported"); }
+    QString unusableShadowsocksMethod() const override { return QStringLiteral("Cipher not supported"); }
+    QString unusableFinalmask() const override { return QStringLiteral("Unknown obfuscation"); }
+    QString serverUnusable(const QString& reason) const override
+    {
+        return QStringLiteral("This server can't be used with the installed core: %1").arg(reason);
+    }
+    QString noServerUsable(const QString& name, const QString& reason) const override
+    {
+        return QStringLiteral("None of the servers can be used with the installed core (%1: %2)").arg(name, reason);
+    }
 
     // Location sheet
     QString locationSubtitle() const override { return QStringLiteral("Your key and link stay the same"); }

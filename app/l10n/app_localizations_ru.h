@@ -316,6 +316,23 @@ public:
         return QStringLiteral("«%1» будет удалён с этого устройства.").arg(name);
     }
     QString keyDeleted(const QString& name) const override { return QStringLiteral("Удалён: %1").arg(name); }
+    QString unusableRealityKey() const override { return QStringLiteral("Нет ключа REALITY"); }
+    QString unusableRealityTransport() const override { return QStringLiteral("REALITY с этим транспортом"); }
+    QString unusableRealityShortId() const override { return QStringLiteral("Неверный short ID REALITY"); }
+    QString unusableRealityVerifyKey() const override { return QStringLiteral("Неверный ключ ML-DSA REALITY"); }
+    QString unusableTransport() const override { return QStringLiteral("Транспорт не поддерживается"); }
+    QString unusableVlessFlow() const override { return QStringLiteral("Flow VLESS не поддерживается"); }
+    QString unusableVlessEncryption() const override { return QStringLiteral("Шифрование VLESS не поддерживается"); }
+    QString unusableShadowsocksMethod() const override { return QStringLiteral("Шифр не поддерживается"); }
+    QString unusableFinalmask() const override { return QStringLiteral("Неизвестная маскировка"); }
+    QString serverUnusable(const QString& reason) const override
+    {
+        return QStringLiteral("Этот сервер не работает с установленным ядром: %1").arg(reason);
+    }
+    QString noServerUsable(const QString& name, const QString& reason) const override
+    {
+        return QStringLiteral("Ни один сервер не подходит для установленного ядра (%1: %2)").arg(name, reason);
+    }
 
     // Location sheet
     QString locationSubtitle() const override { return QStringLiteral("Ключ и ссылка останутся прежними"); }

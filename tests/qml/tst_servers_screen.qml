@@ -75,6 +75,34 @@ Item {
             mouseRelease(item, fromX + dx, y, Qt.LeftButton, Qt.NoModifier, 16);
         }
 
+        function test_aServerTheCoreWouldRefuseShowsWhyAndIsNotPicked() {
+            const refused = "ss://none:secret@d.example:8388#Delta";
+            const cases = [
+                { language: "en", reason: "Cipher not supported",
+                  notice: "This server can't be used with the installed core: Cipher not supported" },
+                { language: "ru", reason: "Шифр не поддерживается",
+                  notice: "Этот сервер не работает с установленным ядром: Шифр не поддерживается" },
+            ];
+            for (const c of cases) {
+                init();
+                L10n.setLanguage(c.language);
+                const group = NorvTest.addSubscription("Mixed", [alpha, refused]);
+                const [good, bad] = NorvTest.appState.profileIdsOf(group);
+                tryVerify(() => row("p:" + bad) !== null);
+                const label = () => findChild(row("p:" + bad), "unusableLabel");
+                tryVerify(() => label() !== null && label().visible, 2000, c.language);
+                compare(label().text, c.reason);
+                const goodLabel = findChild(row("p:" + good), "unusableLabel");
+                verify(goodLabel === null || !goodLabel.visible);
+
+                mouseClick(row("p:" + bad));
+                tryCompare(NoticeCenter, "current", c.notice);
+                wait(100);
+                compare(root.chosen, 0);
+                verify(!row("p:" + bad).selected);
+            }
+        }
+
         function test_autoRowOnlyForTwoOrMoreServersAndItsCheckMark() {
             const family = NorvTest.addSubscription("Family", [alpha, beta], { select: true });
             const solo = NorvTest.addSubscription("Solo", [gamma]);

@@ -15,6 +15,7 @@ T.SwipeDelegate {
     property bool selected: false
     property var pingMs: undefined
     property bool probing: false
+    property string unusable: ""
     property bool subtitleWarning: false
     property bool cardTop: false
     property bool cardBottom: false
@@ -103,6 +104,7 @@ T.SwipeDelegate {
         selected: root.selected
         pingMs: root.pingMs
         probing: root.probing
+        unusable: root.unusable
         subtitleWarning: root.subtitleWarning
         background: Rectangle {
             anchors.fill: parent

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Norv
 
 // One server: its country, name, protocol (and a standalone key's expiry),
-// latency and, when it is the one in use, a check mark.
+// latency, or why the installed core cannot use it, and, when it is the one
+// in use, a check mark.
 AppRow {
     id: root
 
@@ -12,6 +13,8 @@ AppRow {
     property bool selected: false
     property var pingMs: undefined
     property bool probing: false
+    // Why the installed core would refuse the server; empty when usable.
+    property string unusable: ""
     property bool subtitleWarning: false
 
     boldTitle: true
@@ -26,8 +29,18 @@ AppRow {
         spacing: 8
 
         PingText {
+            visible: root.unusable.length === 0
             latency: root.pingMs === undefined ? null : root.pingMs
             probing: root.probing
+        }
+        AppText {
+            objectName: "unusableLabel"
+            visible: root.unusable.length > 0
+            Layout.maximumWidth: 160
+            text: root.unusable
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: AppTheme.colors.negativeText
         }
         CheckMark {
             visible: root.selected

@@ -27,7 +27,13 @@ Item {
         if (root.onServerChosen)
             root.onServerChosen();
     }
-    function pick(profileId) {
+    // A server the installed core would refuse is not picked: the notice
+    // says why.
+    function pick(profileId, unusable) {
+        if (unusable) {
+            NoticeCenter.show(L10n.s.serverUnusable(unusable));
+            return;
+        }
         root.appState.switchToProfileAsync(profileId).then(() => root.chosen());
     }
     function pickAuto(subscriptionId) {
@@ -123,6 +129,7 @@ Item {
             required property string code
             required property bool selected
             required property var latency
+            required property string unusable
             required property bool probing
             required property string profileId
             required property string subscriptionId
@@ -214,7 +221,8 @@ Item {
                     selected: slot.selected
                     pingMs: slot.latency
                     probing: slot.probing
-                    handler: () => root.pick(slot.profileId)
+                    unusable: slot.unusable
+                    handler: () => root.pick(slot.profileId, slot.unusable)
                     background: CardSlice { cardTop: slot.cardTop; cardBottom: slot.cardBottom }
                 }
             }
@@ -246,9 +254,10 @@ Item {
                     selected: slot.selected
                     pingMs: slot.latency
                     probing: slot.probing
+                    unusable: slot.unusable
                     cardTop: slot.cardTop
                     cardBottom: slot.cardBottom
-                    onPick: () => root.pick(slot.profileId)
+                    onPick: () => root.pick(slot.profileId, slot.unusable)
                     onDelete: id => root.appState.removeProfile(id)
                 }
             }

@@ -22,13 +22,16 @@ Look lookOf(const Profile& profile)
     return {profile.name,
             profile.host,
             profile.protocol,
+            profile.rawKey,
+            XrayCoreRules::refusalFor(profile.rawKey),
             u"p:"_s + profile.id,
             displayNameFor(profile),
             profileProtocolLabel(profile.protocol),
             countryCodeFor(profile).value_or(QString())};
 }
 
-// The cached look while the profile's name, host and protocol stay the same.
+// The cached look while the profile's name, host, protocol and link stay the
+// same.
 Look lookOf(const Profile& profile, ServersModel::Looks* looks)
 {
     if (!looks)
@@ -36,7 +39,8 @@ Look lookOf(const Profile& profile, ServersModel::Looks* looks)
     auto found = looks->find(profile.id);
     if (found == looks->end())
         return *looks->insert(profile.id, lookOf(profile));
-    if (found->name != profile.name || found->host != profile.host || found->protocol != profile.protocol)
+    if (found->name != profile.name || found->host != profile.host || found->protocol != profile.protocol
+        || found->rawKey != profile.rawKey)
         *found = lookOf(profile);
     return *found;
 }
@@ -61,7 +65,9 @@ Row serverRow(const Profile& profile, bool selected, const ServersSnapshot& snap
     row.accent = selected;
     row.selected = selected;
     row.code = look.code;
-    if (const auto latency = snapshot.latencies.constFind(profile.id); latency != snapshot.latencies.cend())
+    if (look.refusal)
+        row.unusable = XrayCoreRules::describe(*look.refusal);
+    else if (const auto latency = snapshot.latencies.constFind(profile.id); latency != snapshot.latencies.cend())
         row.latency = *latency;
     row.probing = snapshot.probing.contains(profile.id);
     row.profileId = profile.id;
@@ -232,6 +238,7 @@ QVariant ServersModel::data(const QModelIndex& index, int role) const
     case CodeRole: return row.code;
     case SelectedRole: return row.selected;
     case LatencyRole: return row.latency ? QVariant(*row.latency) : QVariant();
+    case UnusableRole: return row.unusable;
     case ProbingRole: return row.probing;
     case ProfileIdRole: return row.profileId;
     case SubscriptionIdRole: return row.subscriptionId;
@@ -255,6 +262,7 @@ QHash<int, QByteArray> ServersModel::roleNames() const
         {CodeRole, "code"},
         {SelectedRole, "selected"},
         {LatencyRole, "latency"},
+        {UnusableRole, "unusable"},
         {ProbingRole, "probing"},
         {ProfileIdRole, "profileId"},
         {SubscriptionIdRole, "subscriptionId"},

@@ -14,6 +14,7 @@
 #include "features/profiles/profile.h"
 #include "features/account/account_controller.h"
 #include "features/subscriptions/subscription.h"
+#include "services/xray/xray_core_rules.h"
 #include "state/app_state.h"
 
 namespace norv {
@@ -77,6 +78,7 @@ public:
         CodeRole,         // country chip
         SelectedRole,     // check mark
         LatencyRole,      // ms, -1 no answer, undefined unknown
+        UnusableRole,     // why the installed core would refuse the server; empty when usable
         ProbingRole,
         ProfileIdRole,
         SubscriptionIdRole,
@@ -97,6 +99,7 @@ public:
         QString code;
         bool selected = false;
         std::optional<int> latency;
+        QString unusable;
         bool probing = false;
         QString profileId;
         QString subscriptionId;
@@ -127,6 +130,8 @@ public:
         QString name;
         QString host;
         ProfileProtocol protocol = ProfileProtocol::vless;
+        QString rawKey;
+        std::optional<XrayRefusal> refusal;
         QString key;
         QString title;
         QString protocolLabel;

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "features/keys/white_space.h"
+#include "l10n/l10n.h"
 #include "utils/defaults.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
 #include "tunnel_contract.h"
+#include "xray_core_rules.h"
 #include "xray_json.h"
 #include "xray_outbound.h"
 
@@ -99,12 +101,15 @@ Json XrayConfigBuilder::build()
     Json outbounds(Json::value_t::array);
     auto& outboundList = outbounds.get_ref<Json::array_t&>();
     outboundList.reserve(size_t(servers.size()) + 3);
+    // The first server the core would refuse, for the error when none is left.
+    std::optional<std::pair<QString, XrayRefusal>> firstRefused;
     for (const Profile& server : servers) {
         if (server.rawKey.isEmpty())
             continue;
         std::optional<Json> outbound;
+        QStringList notes;
         try {
-            outbound = XrayOutbound::fromLink(server.rawKey, server.id);
+            outbound = XrayOutbound::fromLink(server.rawKey, server.id, &notes);
         } catch (const std::exception& error) {
             logVpnError(u"Сервер «%1» не разобран"_s.arg(server.name), error);
         }
@@ -112,8 +117,22 @@ Json XrayConfigBuilder::build()
             logVpnInfo(u"Сервер «%1» пропущен: протокол не поддерживается Xray"_s.arg(server.name));
             continue;
         }
+        // One outbound the core cannot build would fail the whole file.
+        const XrayCheck check = XrayCoreRules::apply(*outbound);
+        if (check.refusal) {
+            logVpnError(u"Сервер «%1» пропущен: ядро его не примет — %2"_s.arg(server.name, check.refusalText));
+            if (!firstRefused)
+                firstRefused.emplace(server.name, *check.refusal);
+            continue;
+        }
+        for (const QString& note : notes + check.mended)
+            logVpnInfo(u"Сервер «%1»: %2"_s.arg(server.name, note));
         outboundList.push_back(std::move(*outbound));
         builtTags.append(server.id);
+    }
+    if (builtTags.isEmpty() && firstRefused) {
+        throw Exception(L10n::instance().s().noServerUsable(firstRefused->first,
+                                                             XrayCoreRules::describe(firstRefused->second)));
     }
     if (builtTags.isEmpty())
         throw Exception(u"Ни один сервер не удалось собрать для Xray"_s);

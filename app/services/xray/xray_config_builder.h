@@ -41,8 +41,9 @@ public:
     // Filled by build: ids of the servers that got an outbound, in order.
     QStringList builtTags;
 
-    // The document. Servers whose link builds nothing are logged and left
-    // out; throws norv::Exception when none is left.
+    // The document. Servers whose link builds nothing, or whose outbound
+    // the core would refuse, are logged and left out; throws
+    // norv::Exception when none is left.
     Json build();
 
 private:

@@ -13,6 +13,8 @@
 #include <QCoro/QCoroNetworkReply>
 
 #include "local_http_server.h"
+#include "services/xray/xray_config_builder.h"
+#include "services/xray/xray_outbound.h"
 #include "test_support.h"
 #include "tunnel_test_environment.h"
 
@@ -307,6 +309,44 @@ TEST_F(FakeCoreTest, TestModeRefusesWhatTheRealCoreRefuses)
             EXPECT_EQ(code, 0) << c.name << ": " << output.toStdString();
             EXPECT_EQ(lines.last(), QStringLiteral("Configuration OK.")) << c.name;
         }
+    }
+}
+
+TEST_F(FakeCoreTest, AcceptsTheAppsConfigurationOfAMixedSession)
+{
+    const QStringList links{
+        QStringLiteral("vless://u@good.example?security=reality&pbk=k&sid=ab&fp=netscape&spx=x"),
+        QStringLiteral("ss://none:p@refused.example:1"),
+        QStringLiteral("trojan://p@mended.example?allowInsecure=1&type=xhttp&mode=multi"),
+        QStringLiteral("vless://u@refused.example?security=reality&pbk=k&type=ws"),
+        QStringLiteral("hy2://a@good.example?insecure=1&pcs=AB12"),
+    };
+    QList<norv::Profile> servers;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        norv::Profile profile;
+        profile.id = QStringLiteral("s%1").arg(i);
+        profile.name = profile.id;
+        profile.rawKey = links[i];
+        servers.append(profile);
+    }
+    norv::XrayConfigBuilder builder(servers, std::nullopt, std::nullopt, {});
+    const Json document = builder.build();
+    EXPECT_EQ(builder.builtTags, (QStringList{QStringLiteral("s0"), QStringLiteral("s2"), QStringLiteral("s4")}));
+    const QString path = writeConfiguration(document);
+    const auto test = [&] {
+        return runToEnd({QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-c"), path});
+    };
+    const auto [code, output] = test();
+    EXPECT_EQ(code, 0) << output.toStdString();
+    EXPECT_TRUE(output.trimmed().endsWith(QStringLiteral("Configuration OK.")));
+
+    // The same links as they come, without the app's checks, are refused.
+    for (const qsizetype refused : {0, 1, 2, 3}) {
+        Json raw = document;
+        raw["outbounds"][0] = *norv::XrayOutbound::fromLink(links[refused], QStringLiteral("raw"));
+        writeConfiguration(raw);
+        const auto [rawCode, rawOutput] = test();
+        EXPECT_EQ(rawCode, 23) << links[refused].toStdString() << rawOutput.toStdString();
     }
 }
 

@@ -83,17 +83,18 @@ TEST(XrayCommands, Config)
 {
     const QByteArray session =
         R"({"servers":[{"id":"a","name":"A","rawKey":"vless://u@localhost?security=reality&pbk=k"},)"
-        R"({"id":"b","name":"B","rawKey":"ss://m:p@b.example:1"}],"selectedId":"b",)"
+        R"({"id":"b","name":"B","rawKey":"ss://aes-128-gcm:p@b.example:1"}],"selectedId":"b",)"
         R"("routingProfile":"{\"DirectSites\":\"domain:x\",\"DomesticDNSIP\":\"77.88.8.8\"}",)"
         R"("routing":{"bypassLan":false,"blockAds":true}})";
     norv::XrayConfigBuilder builder(
         {norv::Profile::fromJson(R"({"id":"a","rawKey":"vless://u@localhost?security=reality&pbk=k"})"_json),
-         norv::Profile::fromJson(R"({"id":"b","rawKey":"ss://m:p@b.example:1"})"_json)},
+         norv::Profile::fromJson(R"({"id":"b","rawKey":"ss://aes-128-gcm:p@b.example:1"})"_json)},
         u"b"_s, norv::RoutingProfile::parseHeader(uR"({"DirectSites":"domain:x","DomesticDNSIP":"77.88.8.8"})"_s),
         norv::RoutingSettings::fromJson(R"({"bypassLan":false,"blockAds":true})"_json));
     auto document = builder.build();
     const QByteArray unpinned = QByteArray::fromStdString(document.dump()) + "\n";
     document["outbounds"][1]["settings"]["vnext"][0]["address"] = "127.0.0.1";
+    document["outbounds"][1]["streamSettings"]["realitySettings"]["serverName"] = "localhost";
     const QByteArray pinned = QByteArray::fromStdString(document.dump()) + "\n";
 
     expectRuns({
@@ -102,7 +103,21 @@ TEST(XrayCommands, Config)
         {{u"config"_s}, R"({"servers":[{"id":"t","rawKey":"tuic://u:p@h:1"}],"selectedId":null,"routingProfile":null,"routing":{}})",
          1, "", "Exception: Ни один сервер не удалось собрать для Xray"},
         {{u"config"_s}, R"({"servers":[{"id":1}]})", 2, ""},
+        {{u"config"_s}, R"({"servers":[{"id":"r","rawKey":"ss://none:p@h:1"}],"routing":{}})", 1, "",
+         "Exception: Ни один сервер не подходит для установленного ядра"},
         {{u"config"_s}, "[", 2, ""},
         {{u"config"_s, u"--pinned"_s}, {}, 2, ""},
     });
+}
+
+TEST(XrayCommands, ConfigNeverAsksTheCoreToSkipCertificateChecks)
+{
+    for (const char* link : {"trojan://p@h.example?allowInsecure=1", "vless://u@h.example?security=tls&insecure=true",
+                             "hy2://a@h.example?insecure=1&pcs=AB12"}) {
+        const QByteArray session = R"({"servers":[{"id":"s","name":"S","rawKey":")" + QByteArray(link) + R"("}],"routing":{}})";
+        const CliRun run = norvctl({u"config"_s}, session);
+        EXPECT_EQ(run.code, 0) << link << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("tlsSettings")) << link;
+        EXPECT_FALSE(run.out.contains("allowInsecure")) << link;
+    }
 }

@@ -16,14 +16,14 @@ norv::Profile server(const QString& id, QString rawKey = {})
     norv::Profile profile;
     profile.id = id;
     profile.name = u"Server "_s + id;
-    profile.rawKey = rawKey.isNull() ? u"ss://m:p@%1.example:1"_s.arg(id) : rawKey;
+    profile.rawKey = rawKey.isNull() ? u"ss://aes-128-gcm:p@%1.example:1"_s.arg(id) : rawKey;
     return profile;
 }
 
 std::string outbound(const char* id)
 {
     return std::string(R"({"tag":")") + id + R"(","protocol":"shadowsocks","settings":{"servers":[{"address":")" + id
-        + R"(.example","port":1,"method":"m","password":"p"}]}})";
+        + R"(.example","port":1,"method":"aes-128-gcm","password":"p"}]}})";
 }
 
 norv::RoutingSettings switches(bool bypassLan, bool blockAds, bool blockQuic,
