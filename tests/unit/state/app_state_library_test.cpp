@@ -1,5 +1,9 @@
 #include "app_state_fixture.h"
 
+#include <functional>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -110,6 +114,66 @@ TEST_F(AppStateLibraryTest, ImportKeyReportsEachOutcome)
     L10n::instance().overrideLocale(u"ru"_s);
     EXPECT_EQ(runTask(state.importKey(vlessLink(u"d.example"_s, u"Дельта"_s))).message, u"Добавлен: Дельта"_s);
     EXPECT_EQ(runTask(state.importKey(u"???"_s)).message, u"Неподдерживаемый формат ключа."_s);
+}
+
+// Counts the times a file named `name` is renamed into `directory`: each is
+// one store write landing.
+class WriteCounter {
+public:
+    WriteCounter(const QString& directory, QString name) : m_name(std::move(name))
+    {
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        inotify_add_watch(m_fd, QFile::encodeName(directory).constData(), IN_MOVED_TO);
+    }
+    ~WriteCounter() { ::close(m_fd); }
+
+    int landed()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t size; (size = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && QString::fromLocal8Bit(event->name) == m_name)
+                    ++m_count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    QString m_name;
+    int m_fd = -1;
+    int m_count = 0;
+};
+
+// Each operation of the library reaches the store as one write, so that a
+// crash leaves the state before it or after it, never half of it.
+TEST_F(AppStateLibraryTest, EachOperationIsOneWrite)
+{
+    AppState& state = makeState();
+    WriteCounter writes(dir.path(), u"norv_store.json"_s);
+    QStringList keys;
+    for (int i = 0; i < 50; ++i)
+        keys << vlessLink(u"k%1.example"_s.arg(i), u"K"_s);
+    const QString subscription = serve(u"/sub"_s, {vlessLink(u"a.example"_s, u"A"_s), vlessLink(u"b.example"_s, u"B"_s)});
+    const std::vector<std::pair<const char*, std::function<void()>>> operations{
+        {"pasting 50 keys", [&] { runTask(state.importKey(keys.join(u'\n'))); }},
+        {"a new subscription", [&] { runTask(state.importSubscription(subscription)); }},
+        {"its refresh", [&] {
+             clock = clock.addDays(2);
+             runTask(state.refreshSubscription(Subscription::idForUrl(subscription)));
+         }},
+        {"choosing automatically", [&] { runTask(state.selectAuto(Subscription::idForUrl(subscription))); }},
+        {"removing it", [&] { runTask(state.removeSubscription(Subscription::idForUrl(subscription))); }},
+    };
+    int before = writes.landed();
+    for (const auto& [name, operation] : operations) {
+        operation();
+        EXPECT_EQ(writes.landed() - before, 1) << name;
+        before = writes.landed();
+    }
+    EXPECT_EQ(state.profiles().size(), 50);
 }
 
 // A disk that cannot take the write fails the import with its own message;
