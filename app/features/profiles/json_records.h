@@ -88,23 +88,6 @@ PartialList<Record> readJsonListPartly(const QString& text)
     return result;
 }
 
-// The list stored under `key`, every record that reads. When some do not,
-// the stored text is kept beside the store first: the next save writes only
-// what was read. `what` names the list in the log.
-template <typename Record>
-QList<Record> loadStoredList(KvStore& storage, QLatin1StringView key, const QString& what)
-{
-    const QString text = storage.getString(key).value_or(QString());
-    PartialList<Record> read = readJsonListPartly<Record>(text);
-    if (read.unreadable > 0)
-        storage.keepAside(QStringLiteral("%1: не читаются %2 записей, прочитано %3")
-                              .arg(what)
-                              .arg(read.unreadable)
-                              .arg(read.records.size()),
-                          text.toUtf8());
-    return std::move(read.records);
-}
-
 template <typename Record>
 QString writeJsonList(const QList<Record>& records)
 {
@@ -115,6 +98,31 @@ QString writeJsonList(const QList<Record>& records)
         record.writeJson(writer);
     writer.endArray();
     return writer.take();
+}
+
+// The list stored under `key`, every record that reads. When some do not,
+// the stored text is kept beside the store and then replaced by what was
+// read, so that it is kept once, not at every start. `what` names the list
+// in the log.
+template <typename Record>
+QList<Record> loadStoredList(KvStore& storage, QLatin1StringView key, const QString& what)
+{
+    const QString text = storage.getString(key).value_or(QString());
+    PartialList<Record> read = readJsonListPartly<Record>(text);
+    if (read.unreadable == 0)
+        return std::move(read.records);
+    const QString damage = QStringLiteral("%1: не читаются %2 записей, прочитано %3")
+                               .arg(what)
+                               .arg(read.unreadable)
+                               .arg(read.records.size());
+    if (storage.keepAside(damage, text.toUtf8())) {
+        try {
+            storage.setString(key, writeJsonList(read.records));
+        } catch (const StoreWriteError&) {
+            // The store logged it; the next save writes the list.
+        }
+    }
+    return std::move(read.records);
 }
 
 } // namespace norv

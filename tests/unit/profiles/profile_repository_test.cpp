@@ -165,8 +165,10 @@ TEST_F(ProfileRepositoryTest, UnreadableRecordsAreSkippedAndTheStoredTextIsKeptA
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(kept.readAll()), c.stored);
 
+        EXPECT_EQ(storedIds(), c.read) << "what was read replaces the kept text";
         repository.addOrReplace(profile(u"new"_s));
         EXPECT_EQ(storedIds(), QStringList{u"new"_s} + c.read);
+        EXPECT_EQ(store().damage().size(), 1) << "kept once, not at every load";
     }
 }
 
