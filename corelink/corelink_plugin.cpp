@@ -15,6 +15,7 @@
 #include "leftovers.h"
 #include "metrics_request.h"
 #include "tunnel_error.h"
+#include "tunnel_failure.h"
 #include "tunnel_manager.h"
 #include "tunnel_session.h"
 
@@ -98,8 +99,10 @@ QString shellWord(const QString& path)
 
 QString approvalMessage(const QString& executable)
 {
-    return u"Разрешите системное расширение Norv VPN: выполните «sudo setcap cap_net_admin+ep %1», "
-           u"затем подключитесь снова."_s.arg(shellWord(executable));
+    const QString word = shellWord(executable);
+    return norv::tunnel::failureMessage(
+        u"NEEDS_APPROVAL"_s, {word},
+        u"Allow the Norv VPN system extension: run “sudo setcap cap_net_admin+ep %1”, then connect again."_s.arg(word));
 }
 
 std::int64_t wholeNumber(const Json* object, const char* key)
@@ -216,7 +219,10 @@ void CorelinkPlugin::handle(const toolkit::MethodCall& call, MethodResult result
     } else if (method == "status") {
         result.success(statusText(m_lastStatus));
     } else if (method == "lastError") {
-        result.success(m_lastError ? EncodableValue(*m_lastError) : EncodableValue());
+        if (m_lastError || isActive(m_lastStatus))
+            result.success(m_lastError ? EncodableValue(*m_lastError) : EncodableValue());
+        else
+            toolkit::detach(lastErrorOfADropNobodyHeard(std::move(result)));
     } else if (method == "stats") {
         toolkit::detach(stats(std::move(result)));
     } else if (method == "coreLog") {
@@ -355,7 +361,9 @@ QCoro::Task<void> CorelinkPlugin::start(QString configuration, MethodResult resu
 {
     QPointer<CorelinkPlugin> self(this);
     const Loaded loaded = co_await loadManager(true);
-    if (!self || !loaded.manager) {
+    if (!self)
+        co_return;
+    if (!loaded.manager) {
         fail(result, "NOT_PREPARED", loaded.error.value_or(u"Нет профиля VPN"_s));
         co_return;
     }
@@ -422,6 +430,9 @@ QCoro::Task<void> CorelinkPlugin::start(QString configuration, MethodResult resu
         result.success();
     else
         fail(result, "RELOAD_FAILED", QString::fromUtf8(*reply));
+    // A reload, applied or refused, leaves the tunnel's status as it was, so
+    // no change would be heard: say where it stands now, after the answer.
+    emit();
 }
 
 QCoro::Task<std::optional<QByteArray>> CorelinkPlugin::send(std::shared_ptr<TunnelManager> manager,
@@ -441,6 +452,20 @@ QCoro::Task<std::optional<QByteArray>> CorelinkPlugin::send(std::shared_ptr<Tunn
         reply = describe(error).toUtf8();
     }
     co_return reply;
+}
+
+QCoro::Task<void> CorelinkPlugin::lastErrorOfADropNobodyHeard(MethodResult result)
+{
+    QPointer<CorelinkPlugin> self(this);
+    const Loaded loaded = co_await loadManager(false);
+    if (!self)
+        co_return;
+    if (!loaded.manager || isActive(loaded.manager->connection()->status())) {
+        result.success();
+        co_return;
+    }
+    const std::optional<QString> error = co_await loaded.manager->connection()->fetchLastDisconnectError();
+    result.success(error ? EncodableValue(*error) : EncodableValue());
 }
 
 QCoro::Task<void> CorelinkPlugin::coreLog(MethodResult result)

@@ -72,6 +72,8 @@ private:
     QCoro::Task<void> start(QString configuration, toolkit::MethodResult result);
     static QCoro::Task<std::optional<QByteArray>> send(std::shared_ptr<corelink::TunnelManager> manager,
                                                        QByteArray message);
+    // The reason a tunnel that went down before we listened left behind.
+    QCoro::Task<void> lastErrorOfADropNobodyHeard(toolkit::MethodResult result);
     QCoro::Task<void> coreLog(toolkit::MethodResult result);
     QCoro::Task<void> stats(toolkit::MethodResult result);
 

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroProcess>
 
 #include "control_protocol.h"
+#include "tunnel_failure.h"
 
 namespace corelink {
 namespace {
@@ -15,6 +16,7 @@ constexpr auto kAnswerLimit = std::chrono::seconds(15);
 
 using Result = ExtensionActivation::Result;
 using Outcome = ExtensionActivation::Outcome;
+using norv::tunnel::failureMessage;
 
 QString quotedForShell(const QString& path)
 {
@@ -38,16 +40,21 @@ QCoro::Task<Answer> ask(QString path, QString option)
     const bool started = co_await qCoro(process).start(QIODevice::ReadOnly, kAnswerLimit);
     if (!started)
         co_return Answer{std::nullopt,
-                         QStringLiteral("The tunnel extension %1 cannot be run: %2").arg(path, process.errorString())};
+                         failureMessage(QStringLiteral("EXTENSION_CANNOT_RUN"), {path, process.errorString()},
+                                        QStringLiteral("The tunnel extension %1 cannot be run: %2")
+                                            .arg(path, process.errorString()))};
     const bool finished = co_await qCoro(process).waitForFinished(kAnswerLimit);
     if (!finished) {
         process.kill();
         co_await qCoro(process).waitForFinished(kAnswerLimit);
-        co_return Answer{std::nullopt, QStringLiteral("The tunnel extension %1 does not answer").arg(path)};
+        co_return Answer{std::nullopt, failureMessage(QStringLiteral("EXTENSION_NOT_ANSWERING"), {path},
+                                                      QStringLiteral("The tunnel extension %1 does not answer").arg(path))};
     }
     const QString output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        co_return Answer{std::nullopt, QStringLiteral("The tunnel extension %1 fails (\"%2\")").arg(path, output.left(200))};
+        co_return Answer{std::nullopt,
+                         failureMessage(QStringLiteral("EXTENSION_FAILS"), {path, output.left(200)},
+                                        QStringLiteral("The tunnel extension %1 fails (\"%2\")").arg(path, output.left(200)))};
     co_return Answer{output, {}};
 }
 
@@ -61,11 +68,14 @@ ExtensionActivation::ExtensionActivation(QString identifier, ExtensionLocator lo
 QCoro::Task<Outcome> ExtensionActivation::activate() const
 {
     const auto executable = m_locator.find();
-    if (!executable)
+    if (!executable) {
+        const QString looked = m_locator.directories().join(QStringLiteral(", "));
         co_return Outcome{Result::failed,
-                          QStringLiteral("The tunnel extension norv-tunnel is not installed (looked in %1)")
-                              .arg(m_locator.directories().join(QStringLiteral(", "))),
+                          failureMessage(QStringLiteral("EXTENSION_MISSING"), {looked},
+                                         QStringLiteral("The tunnel extension norv-tunnel is not installed (looked in %1)")
+                                             .arg(looked)),
                           {}};
+    }
 
     // Copies: the caller may drop this object while the process runs.
     const QString identifier = m_identifier;
@@ -80,8 +90,10 @@ QCoro::Task<Outcome> ExtensionActivation::activate() const
         co_return Outcome{Result::failed, identity.failure, path};
     if (*identity.output != expected)
         co_return Outcome{Result::failed,
-                          QStringLiteral("The tunnel extension %1 answers \"%2\" instead of \"%3\"")
-                              .arg(path, identity.output->left(200), expected),
+                          failureMessage(QStringLiteral("EXTENSION_WRONG_IDENTITY"),
+                                         {path, identity.output->left(200), expected},
+                                         QStringLiteral("The tunnel extension %1 answers \"%2\" instead of \"%3\"")
+                                             .arg(path, identity.output->left(200), expected)),
                           path};
 
     if (!privilege.isGranted(path))

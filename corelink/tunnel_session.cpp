@@ -18,6 +18,7 @@
 #include "runtime_paths.h"
 #include "signal_wait.h"
 #include "tunnel_error.h"
+#include "tunnel_failure.h"
 
 namespace corelink {
 
@@ -154,7 +155,8 @@ void TunnelSession::onClosed(ControlClient* client)
     m_stopPending = false;
     client->deleteLater();
     if (last != VpnStatus::disconnected && last != VpnStatus::invalid)
-        m_lastError = QStringLiteral("The tunnel extension stopped unexpectedly");
+        m_lastError = norv::tunnel::failureMessage(QStringLiteral("EXTENSION_STOPPED"), {},
+                                                   QStringLiteral("The tunnel extension stopped unexpectedly"));
     schedulePublish();
 }
 
@@ -283,7 +285,9 @@ QCoro::Task<void> TunnelSession::launchExtension(QString identifier)
     launcher.setStandardErrorFile(norv::tunnel::extensionLogPath(identifier));
     qint64 pid = 0;
     if (!launcher.startDetached(&pid))
-        throw TunnelError(QStringLiteral("Cannot start the tunnel extension: %1").arg(launcher.errorString()));
+        throw TunnelError(norv::tunnel::failureMessage(
+            QStringLiteral("EXTENSION_CANNOT_START"), {launcher.errorString()},
+            QStringLiteral("Cannot start the tunnel extension: %1").arg(launcher.errorString())));
     qCDebug(lcSession) << "started norv-tunnel" << pid << "for" << identifier;
 
     QPointer<TunnelSession> self(this);
@@ -360,7 +364,13 @@ QCoro::Task<std::optional<QByteArray>> TunnelSession::sendProviderMessage(QByteA
 
 QCoro::Task<std::optional<QString>> TunnelSession::fetchLastDisconnectError()
 {
-    co_return m_lastError;
+    if (m_lastError || isAttached() || !norv::tunnel::isValidIdentifier(m_identifier))
+        co_return m_lastError;
+    // The tunnel went down while nobody listened: the extension left its reason.
+    QFile file(norv::tunnel::lastErrorPath(m_identifier));
+    if (!file.open(QIODevice::ReadOnly))
+        co_return std::nullopt;
+    co_return QString::fromUtf8(file.read(64 * 1024));
 }
 
 } // namespace corelink

@@ -87,7 +87,8 @@ std::variant<FoundCore, CoreProblem> CoreCommand::find() const
                 return CoreProblem{problem::coreUntrusted,
                                    QStringLiteral("The proxy core %1 is not used: %2. It and every folder above it "
                                                   "must belong to root and be writable by nobody else.")
-                                       .arg(candidate, *reason)};
+                                       .arg(candidate, *reason),
+                                   {candidate, *reason}};
             program = candidate;
             break;
         }
@@ -95,7 +96,8 @@ std::variant<FoundCore, CoreProblem> CoreCommand::find() const
             return CoreProblem{problem::coreMissing,
                                QStringLiteral("No proxy core is installed at %1. %2, or name it as \"core\" in %3.")
                                    .arg(candidates.join(QStringLiteral(" or ")), QLatin1String(kInstallHint),
-                                        systemSettingsFile())};
+                                        systemSettingsFile()),
+                               {candidates.join(QStringLiteral(" or ")), systemSettingsFile()}};
     } else {
         program = command.contains(QLatin1Char('/')) ? (isExecutableFile(command) ? QFileInfo(command).absoluteFilePath()
                                                                                  : QString())
@@ -107,7 +109,8 @@ std::variant<FoundCore, CoreProblem> CoreCommand::find() const
                                     : QStringLiteral("The proxy core \"%1\" is not installed (it is not on PATH).")
                                           .arg(command))
                                    + QStringLiteral(" %1, or set the path of the core as \"core\" in %2.")
-                                         .arg(QLatin1String(kInstallHint), settingsFile())};
+                                         .arg(QLatin1String(kInstallHint), settingsFile()),
+                               {command, settingsFile()}};
     }
 
     QStringList directories{QFileInfo(program).absolutePath()};

@@ -5,6 +5,9 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
+
+#include "tunnel_failure.h"
 
 namespace norv::tunnel {
 
@@ -12,6 +15,10 @@ namespace norv::tunnel {
 struct CoreProblem {
     const char* code;
     QString message;
+    QStringList values; // what the message names, for the app to say it in the user's language
+
+    // The message with its code and values, as the app reads a failure.
+    QString text() const { return failureMessage(QLatin1String(code), values, message); }
 };
 
 // The core found for a start: the program and the folder of its geo data

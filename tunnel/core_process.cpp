@@ -12,6 +12,7 @@
 #include <QCoro/QCoroProcess>
 
 #include "capability_inheritance.h"
+#include "tunnel_failure.h"
 
 namespace norv::tunnel {
 
@@ -59,7 +60,7 @@ QCoro::Task<void> CoreProcess::start(QString program, QString configFile, std::o
     auto* process = new QProcess(this);
     m_process = process;
     m_stopping = false;
-    m_exitNote.clear();
+    m_exitCode.reset();
     m_crashed = false;
     m_runMark = m_log.mark();
     m_output = {};
@@ -89,8 +90,9 @@ QCoro::Task<void> CoreProcess::start(QString program, QString configFile, std::o
     const bool started = co_await qCoro(process).start(QIODevice::ReadOnly, 10s);
     if (!started) {
         const QString reason = process->errorString();
-        throw std::runtime_error(QStringLiteral("The proxy core %1 cannot be started: %2")
-                                     .arg(program, reason)
+        throw std::runtime_error(failureMessage(QStringLiteral("CORE_CANNOT_START"), {program, reason},
+                                             QStringLiteral("The proxy core %1 cannot be started: %2")
+                                                 .arg(program, reason))
                                      .toStdString());
     }
     m_group = process->processId();
@@ -116,8 +118,13 @@ QCoro::Task<void> CoreProcess::stop(std::chrono::milliseconds grace)
 QString CoreProcess::failureText() const
 {
     if (const auto text = coreFailureText(m_log.linesSince(m_runMark), m_crashed))
-        return *text;
-    return m_exitNote.isEmpty() ? QStringLiteral("The proxy core stopped") : m_exitNote;
+        return failureMessage(QStringLiteral("CORE_FAILED"), {*text}, *text);
+    if (m_crashed)
+        return failureMessage(QStringLiteral("CORE_CRASHED"), {}, QStringLiteral("The proxy core crashed"));
+    if (m_exitCode)
+        return failureMessage(QStringLiteral("CORE_EXITED"), {QString::number(*m_exitCode)},
+                           QStringLiteral("The proxy core stopped with exit code %1").arg(*m_exitCode));
+    return failureMessage(QStringLiteral("CORE_STOPPED"), {}, QStringLiteral("The proxy core stopped"));
 }
 
 void CoreProcess::readOutput()
@@ -161,9 +168,8 @@ void CoreProcess::onFinished(int exitCode, QProcess::ExitStatus status)
         if (const auto rest = splitter->flush())
             m_log.append(*rest);
     m_crashed = status == QProcess::CrashExit;
-    m_exitNote = m_crashed
-        ? QStringLiteral("The proxy core crashed")
-        : QStringLiteral("The proxy core stopped with exit code %1").arg(exitCode);
+    if (!m_crashed)
+        m_exitCode = exitCode;
     if (!m_stopping)
         Q_EMIT exitedUnexpectedly();
 }

@@ -56,7 +56,7 @@ private:
     bool m_crashed = false;
     qint64 m_group = 0;
     quint64 m_runMark = 0;
-    QString m_exitNote;
+    std::optional<int> m_exitCode; // once it exited normally
     LineSplitter m_output;
     LineSplitter m_errorLog;
     std::optional<QString> m_errorLogFile;

@@ -24,9 +24,10 @@ std::optional<CoreProblem> tunProblem(const QString& device)
         ::close(fd);
         return std::nullopt;
     }
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
     return CoreProblem{problem::tunUnusable,
-                       QStringLiteral("The TUN device %1 cannot be opened: %2")
-                           .arg(device, QString::fromLocal8Bit(std::strerror(errno)))};
+                       QStringLiteral("The TUN device %1 cannot be opened: %2").arg(device, reason),
+                       {device, reason}};
 }
 
 // Runs `<core> version` without any capability: it only prints.
@@ -73,12 +74,14 @@ std::optional<CoreProblem> missingForConnecting(const CoreCommand& command, cons
                                .arg(core.program,
                                     version ? QStringLiteral("version %1").arg(version->toString())
                                             : QStringLiteral("of an unknown version"),
-                                    kOldestCore.toString())};
+                                    kOldestCore.toString()),
+                           {core.program, version ? version->toString() : QStringLiteral("?"), kOldestCore.toString()}};
     if (core.assetDirectory.isEmpty())
         return CoreProblem{problem::geoFilesMissing,
                            QStringLiteral("The proxy core's data files geoip.dat and geosite.dat are missing. Put them "
                                           "next to %1 or in /usr/local/share/xray.")
-                               .arg(core.program)};
+                               .arg(core.program),
+                           {core.program}};
     return std::nullopt;
 }
 

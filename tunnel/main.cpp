@@ -76,7 +76,7 @@ int printReadiness(const CoreCommand& core, bool manageNetwork)
     const auto missing = missingForConnecting(core, manageNetwork ? QStringLiteral("/dev/net/tun") : QString());
     const QJsonObject report{
         {QStringLiteral("problem"), missing ? QJsonValue(QLatin1String(missing->code)) : QJsonValue()},
-        {QStringLiteral("message"), missing ? QJsonValue(missing->message) : QJsonValue()},
+        {QStringLiteral("message"), missing ? QJsonValue(missing->text()) : QJsonValue()},
     };
     std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
     return ok;

@@ -20,6 +20,7 @@
 #include "private_file.h"
 #include "routing_constants.h"
 #include "runtime_paths.h"
+#include "tunnel_failure.h"
 
 namespace norv::tunnel {
 
@@ -227,7 +228,20 @@ void TunnelExtension::setStatus(int status)
     m_status = status;
     if (status != wire::connected)
         m_connectedDate.reset();
+    if (status == wire::disconnected && m_lastError)
+        rememberLastError();
     broadcastStatus();
+}
+
+void TunnelExtension::rememberLastError()
+{
+    // Kept after the extension ends, for an app that was not watching.
+    m_lastError = failureAt(*m_lastError, QDateTime::currentDateTimeUtc());
+    try {
+        writePrivateFile(lastErrorPath(m_settings.identifier), m_lastError->toUtf8());
+    } catch (const FileError& error) {
+        qCWarning(lcExtension) << "cannot keep the last error:" << error.what();
+    }
 }
 
 void TunnelExtension::broadcastStatus()
@@ -298,7 +312,7 @@ QCoro::Task<void> TunnelExtension::start(QPointer<ControlConnection> connection,
     }
     const auto found = m_settings.core.find();
     if (const auto* problem = std::get_if<CoreProblem>(&found)) {
-        failStart(connection, id, problem->message);
+        failStart(connection, id, problem->text());
         co_return;
     }
     if (const auto taken = metricsPortTaken(*parsed)) {
@@ -318,6 +332,7 @@ QCoro::Task<void> TunnelExtension::start(QPointer<ControlConnection> connection,
     m_idleTimer.stop();
     const quint64 generation = ++m_generation;
     m_lastError.reset();
+    QFile::remove(lastErrorPath(m_settings.identifier));
     setStatus(wire::connecting);
     try {
         co_await runCore(std::get<FoundCore>(found), configuration);
@@ -386,8 +401,9 @@ QString TunnelExtension::notAnsweringText() const
     if (const auto taken = metricsPortTaken(m_parsedConfiguration))
         return *taken;
     const auto url = metricsUrl(m_parsedConfiguration);
-    return QStringLiteral("The proxy core does not answer on its metrics listener %1")
-        .arg(url ? url->authority() : QString());
+    const QString address = url ? url->authority() : QString();
+    return failureMessage(QStringLiteral("CORE_NOT_ANSWERING"), {address},
+                          QStringLiteral("The proxy core does not answer on its metrics listener %1").arg(address));
 }
 
 std::optional<QString> TunnelExtension::metricsPortTaken(const Json& configuration) const
@@ -475,12 +491,12 @@ QCoro::Task<void> TunnelExtension::stop(std::optional<QString> failure, bool kee
 QCoro::Task<QString> TunnelExtension::reload(QByteArray configuration)
 {
     if (m_finishing || (m_status != wire::connected && m_status != wire::connecting))
-        co_return QStringLiteral("The tunnel is not running");
+        co_return failureMessage(QStringLiteral("TUNNEL_NOT_RUNNING"), {}, QStringLiteral("The tunnel is not running"));
     if (!parseObject(configuration))
         co_return QStringLiteral("The new configuration is not a JSON object");
     const auto found = m_settings.core.find();
     if (const auto* problem = std::get_if<CoreProblem>(&found))
-        co_return problem->message;
+        co_return problem->text();
     const FoundCore core = std::get<FoundCore>(found);
 
     m_reloading = true;
@@ -508,7 +524,8 @@ QCoro::Task<QString> TunnelExtension::reload(QByteArray configuration)
         co_return QString();
     }
     if (generation != m_generation)
-        co_return QStringLiteral("The tunnel was stopped during the reload");
+        co_return failureMessage(QStringLiteral("RELOAD_INTERRUPTED"), {},
+                                 QStringLiteral("The tunnel was stopped during the reload"));
     const QString failure = m_reloadFailure;
     qCWarning(lcExtension).noquote() << "reload failed, going back to the previous configuration:" << failure;
     const bool restored = co_await restartCore(core, previous, generation);

@@ -76,6 +76,7 @@ private:
     void handleProviderMessage(QPointer<ControlConnection> connection, qint64 id, const QByteArray& message);
     Json statusJson() const;
     void setStatus(int status);
+    void rememberLastError();
     void broadcastStatus();
 
     void enqueue(Operation operation);

@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "dispatcher.h"
-#include "features/profiles/iso_date_time.h"
 #include "features/servers/server_display.h"
 #include "l10n/l10n.h"
 #include "state/app_state.h"
 #include "theme/format.h"
 #include "utils/exception.h"
+#include "utils/logger.h"
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -71,6 +71,13 @@ Json text(const QString& value)
 Json optionalText(const std::optional<QString>& value)
 {
     return value ? text(*value) : Json();
+}
+
+// A moment for scripts: ISO 8601 in local time with its offset, so that it
+// names one instant wherever it is read.
+Json moment(const QDateTime& value)
+{
+    return text(value.toOffsetFromUtc(value.offsetFromUtc()).toString(Qt::ISODateWithMs));
 }
 
 // Milliseconds, -1 for no answer, null when never measured.
@@ -349,7 +356,7 @@ ControlReply AppControl::list(bool json) const
                 {"id", text(subscription.id)},
                 {"title", text(subscription.displayTitle())},
                 {"auto", state.autoSelect() && state.activeSubscriptionId() == subscription.id},
-                {"updatedAt", subscription.lastUpdatedAt ? text(toIsoDateTime(*subscription.lastUpdatedAt)) : Json()},
+                {"updatedAt", subscription.lastUpdatedAt ? moment(*subscription.lastUpdatedAt) : Json()},
                 {"error", optionalText(subscription.lastError)},
                 {"servers", std::move(servers)}});
         }
@@ -478,7 +485,7 @@ QCoro::Task<ControlReply> AppControl::connectVpn(bool json)
     }
     if (error) {
         QObject::disconnect(errors);
-        co_return failure(texts().homeConnectionError(toolkit::describeException(error)));
+        co_return failure(texts().homeConnectionError(tunnelMessage(toolkit::describeException(error)).text));
     }
     const std::function<bool()> over = [state, tunnelError] {
         return !state || state->status() == ConnectionStatus::connected
@@ -491,7 +498,8 @@ QCoro::Task<ControlReply> AppControl::connectVpn(bool json)
         co_return failure(texts().ctlConnectTimedOut());
     if (state->status() == ConnectionStatus::connected)
         co_return statusReply(json);
-    co_return failure(tunnelError->isEmpty() ? texts().ctlTunnelDidNotStart() : texts().homeConnectionError(*tunnelError));
+    co_return failure(tunnelError->isEmpty() ? texts().ctlTunnelDidNotStart()
+                                             : texts().homeConnectionError(tunnelMessage(*tunnelError).text));
 }
 
 QCoro::Task<ControlReply> AppControl::disconnectVpn(bool json)
@@ -516,7 +524,11 @@ QCoro::Task<ControlReply> AppControl::disconnectVpn(bool json)
         QObject::disconnect(statuses);
         co_return failure(texts().homeDisconnectError(toolkit::describeException(error)));
     }
-    const std::function<bool()> heard = [stopped] { return *stopped; };
+    // A start the stop waited for may have failed before any tunnel ran:
+    // then there is nothing to hear.
+    const std::function<bool()> heard = [stopped, state] {
+        return *stopped || !state || state->service().lastStatus() == VpnConnectionStatus::stopped;
+    };
     const bool done = co_await waitUntil(heard, m_options.disconnectLimit);
     QObject::disconnect(statuses);
     if (!done)
@@ -531,10 +543,23 @@ QCoro::Task<ControlReply> AppControl::status(bool json)
         const std::function<bool()> sampled = [self] { return !self || self->m_traffic.has_value(); };
         co_await waitUntil(sampled, m_options.trafficWait);
     }
-    co_return statusReply(json);
+    // Down: say why it went down, also when nobody watched it go.
+    std::optional<TunnelMessage> lastError;
+    if (m_state->status() == ConnectionStatus::disconnected) {
+        QPointer<AppState> state = m_state;
+        std::optional<QString> reported;
+        try {
+            reported = co_await state->service().lastError();
+        } catch (const std::exception& error) {
+            logVpnError(u"norvctl status: причина отключения не прочитана"_s, error);
+        }
+        if (reported && !reported->isEmpty())
+            lastError = tunnelMessage(*reported);
+    }
+    co_return statusReply(json, lastError);
 }
 
-ControlReply AppControl::statusReply(bool json) const
+ControlReply AppControl::statusReply(bool json, const std::optional<TunnelMessage>& lastError) const
 {
     const AppState& state = *m_state;
     const ConnectionStatus current = state.status();
@@ -557,10 +582,12 @@ ControlReply AppControl::statusReply(bool json) const
                             {"server", std::move(server)},
                             {"auto", autoSelect},
                             {"subscription", std::move(subscriptionJson)},
-                            {"connectedAt", since ? text(toIsoDateTime(*since)) : Json()},
+                            {"connectedAt", since ? moment(*since) : Json()},
                             {"elapsedSeconds", since ? Json(elapsed) : Json()},
                             {"downloadBytesPerSecond", traffic.down},
-                            {"uploadBytesPerSecond", traffic.up}});
+                            {"uploadBytesPerSecond", traffic.up},
+                            {"lastError", lastError ? text(lastError->text) : Json()},
+                            {"lastErrorAt", lastError && lastError->at ? moment(*lastError->at) : Json()}});
     }
     QStringList lines;
     switch (current) {
@@ -581,6 +608,11 @@ ControlReply AppControl::statusReply(bool json) const
                                                     : displayNameFor(*selected));
     if (since)
         lines << texts().ctlElapsedLine(format::elapsed(elapsed));
+    if (lastError) {
+        lines << (lastError->at ? texts().ctlLastErrorLine(
+                                      lastError->text, lastError->at->toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s))
+                                : texts().ctlLastErrorLine(lastError->text, texts().ctlTimeUnknown()));
+    }
     if (current == ConnectionStatus::connected) {
         constexpr double kBytesToMegabits = 8.0 / 1024 / 1024;
         lines << texts().ctlSpeedLine(format::speed(static_cast<double>(traffic.down) * kBytesToMegabits),

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "l10n/app_localizations.h"
+#include "services/tunnel_message.h"
 #include "services/vpn_engine.h"
 
 namespace norv {
@@ -94,7 +95,8 @@ private:
     QCoro::Task<ControlReply> connectVpn(bool json);
     QCoro::Task<ControlReply> disconnectVpn(bool json);
     QCoro::Task<ControlReply> status(bool json);
-    ControlReply statusReply(bool json) const;
+    // `lastError`: why the tunnel last went down, said when it is down.
+    ControlReply statusReply(bool json, const std::optional<TunnelMessage>& lastError = std::nullopt) const;
     QCoro::Task<bool> waitUntil(std::function<bool()> condition, std::chrono::milliseconds limit) const;
 
     QPointer<AppState> m_state;

@@ -13,6 +13,20 @@ using namespace Qt::StringLiterals;
 
 namespace norv {
 
+QString AppLocalizations::withValues(const QString& text, const QStringList& values)
+{
+    static const QRegularExpression placeholder(u"%(\\d)"_s);
+    QString result;
+    qsizetype done = 0;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        result += text.mid(done, match.capturedStart() - done);
+        result += values.value(match.captured(1).toInt() - 1);
+        done = match.capturedEnd();
+    }
+    return result + text.mid(done);
+}
+
 PluralCategory pluralCategoryEn(qint64 n)
 {
     return n == 1 ? PluralCategory::one : PluralCategory::other;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace norv {
@@ -26,6 +27,9 @@ class AppLocalizations : public QObject {
 
 public:
     virtual QString localeName() const = 0;
+
+    // `text` with %1, %2, ... replaced by `values` in one pass; missing ones are empty.
+    static QString withValues(const QString& text, const QStringList& values);
 
     // Language picker
     NORV_L10N_TEXT(languageSystem)
@@ -70,6 +74,7 @@ public:
     Q_INVOKABLE virtual QString pingMs(qint64 ms) const = 0;
     NORV_L10N_TEXT(selectedLabel)
     NORV_L10N_TEXT(closeLabel)
+    NORV_L10N_TEXT(noticeCopy)
     NORV_L10N_TEXT(accountLabel)
 
     // VPN engine
@@ -181,6 +186,32 @@ public:
     Q_INVOKABLE virtual QString homeConnectionError(const QString& error) const = 0;
     Q_INVOKABLE virtual QString homeDisconnectError(const QString& error) const = 0;
     Q_INVOKABLE virtual QString homeTunnelStopped(const QString& message) const = 0;
+    // The running tunnel refused another server and kept the one it had.
+    Q_INVOKABLE virtual QString switchRefused(const QString& error) const = 0;
+    // Failures of the tunnel layer, by kind; `values` are the failure's own
+    // (paths, codes, the core's lines), filled in as %1, %2, ...
+    virtual QString tunnelCoreMissing(const QStringList& values) const = 0;
+    virtual QString tunnelCoreUntrusted(const QStringList& values) const = 0;
+    virtual QString tunnelCoreTooOld(const QStringList& values) const = 0;
+    virtual QString tunnelGeoFilesMissing(const QStringList& values) const = 0;
+    virtual QString tunnelTunUnusable(const QStringList& values) const = 0;
+    virtual QString tunnelPortInUse(const QStringList& values) const = 0;
+    virtual QString tunnelCoreCannotStart(const QStringList& values) const = 0;
+    virtual QString tunnelCoreCrashed(const QStringList& values) const = 0;
+    virtual QString tunnelCoreExited(const QStringList& values) const = 0;
+    virtual QString tunnelCoreStopped(const QStringList& values) const = 0;
+    virtual QString tunnelCoreFailed(const QStringList& values) const = 0;
+    virtual QString tunnelCoreNotAnswering(const QStringList& values) const = 0;
+    virtual QString tunnelNeedsApproval(const QStringList& values) const = 0;
+    virtual QString tunnelExtensionMissing(const QStringList& values) const = 0;
+    virtual QString tunnelExtensionCannotRun(const QStringList& values) const = 0;
+    virtual QString tunnelExtensionNotAnswering(const QStringList& values) const = 0;
+    virtual QString tunnelExtensionFails(const QStringList& values) const = 0;
+    virtual QString tunnelExtensionWrongIdentity(const QStringList& values) const = 0;
+    virtual QString tunnelExtensionCannotStart(const QStringList& values) const = 0;
+    virtual QString tunnelExtensionStopped(const QStringList& values) const = 0;
+    virtual QString tunnelNotRunning(const QStringList& values) const = 0;
+    virtual QString tunnelReloadInterrupted(const QStringList& values) const = 0;
     // Navigation shells
     NORV_L10N_TEXT(shellConnection)
     NORV_L10N_TEXT(shellSettings)
@@ -279,6 +310,9 @@ public:
     NORV_L10N_TEXT(ctlDisconnected)
     Q_INVOKABLE virtual QString ctlServerLine(const QString& name) const = 0;
     Q_INVOKABLE virtual QString ctlElapsedLine(const QString& time) const = 0;
+    // Why the tunnel last went down and when.
+    Q_INVOKABLE virtual QString ctlLastErrorLine(const QString& reason, const QString& time) const = 0;
+    NORV_L10N_TEXT(ctlTimeUnknown)
     Q_INVOKABLE virtual QString ctlSpeedLine(const QString& down, const QString& up) const = 0;
     NORV_L10N_TEXT(ctlNoServerSelected)
     Q_INVOKABLE virtual QString ctlNoSuchServer(const QString& id) const = 0;

@@ -75,6 +75,7 @@ public:
     QString pingMs(qint64 ms) const override { return QStringLiteral("%1 ms").arg(ms); }
     QString selectedLabel() const override { return QStringLiteral("Selected"); }
     QString closeLabel() const override { return QStringLiteral("Close"); }
+    QString noticeCopy() const override { return QStringLiteral("Copy"); }
     QString accountLabel() const override { return QStringLiteral("Account"); }
 
     // VPN engine
@@ -155,6 +156,98 @@ public:
     QString homeTunnelStopped(const QString& message) const override
     {
         return QStringLiteral("Tunnel stopped: %1").arg(message);
+    }
+    QString switchRefused(const QString& error) const override
+    {
+        return QStringLiteral("Couldn’t switch servers: %1").arg(error);
+    }
+    QString tunnelCoreMissing(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("No proxy core was found at %1. Install Xray-core (the “xray” program) from its release archive, or name it as “core” in %2."), v);
+    }
+    QString tunnelCoreUntrusted(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The proxy core %1 is not used: %2. It and every folder above it must belong to root and be writable by nobody else."), v);
+    }
+    QString tunnelCoreTooOld(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The proxy core %1 is version %2; Norv VPN needs Xray-core %3 or later. Install a newer release of Xray-core."), v);
+    }
+    QString tunnelGeoFilesMissing(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The proxy core’s data files geoip.dat and geosite.dat are missing. Put them next to %1 or in /usr/local/share/xray."), v);
+    }
+    QString tunnelTunUnusable(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The TUN device %1 cannot be opened: %2"), v);
+    }
+    QString tunnelPortInUse(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Port %1 is taken by another program. Close that program and connect again."), v);
+    }
+    QString tunnelCoreCannotStart(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The proxy core %1 cannot be started: %2"), v);
+    }
+    QString tunnelCoreCrashed(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The proxy core crashed"), v);
+    }
+    QString tunnelCoreExited(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The proxy core stopped with exit code %1"), v);
+    }
+    QString tunnelCoreStopped(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The proxy core stopped"), v);
+    }
+    QString tunnelCoreFailed(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The proxy core reported: %1"), v);
+    }
+    QString tunnelCoreNotAnswering(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The proxy core does not answer on its metrics listener %1"), v);
+    }
+    QString tunnelNeedsApproval(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Allow the Norv VPN system extension: run “sudo setcap cap_net_admin+ep %1”, then connect again."), v);
+    }
+    QString tunnelExtensionMissing(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The tunnel extension norv-tunnel is not installed (looked in %1)"), v);
+    }
+    QString tunnelExtensionCannotRun(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The tunnel extension %1 cannot be run: %2"), v);
+    }
+    QString tunnelExtensionNotAnswering(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The tunnel extension %1 does not answer"), v);
+    }
+    QString tunnelExtensionFails(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The tunnel extension %1 fails (“%2”)"), v);
+    }
+    QString tunnelExtensionWrongIdentity(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The tunnel extension %1 answers “%2” instead of “%3”"), v);
+    }
+    QString tunnelExtensionCannotStart(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Cannot start the tunnel extension: %1"), v);
+    }
+    QString tunnelExtensionStopped(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The tunnel extension stopped unexpectedly"), v);
+    }
+    QString tunnelNotRunning(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The tunnel is not running"), v);
+    }
+    QString tunnelReloadInterrupted(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The tunnel was stopped while it took the new configuration"), v);
     }
 
     // Application root
@@ -389,6 +482,11 @@ public:
     QString ctlDisconnected() const override { return QStringLiteral("Disconnected"); }
     QString ctlServerLine(const QString& name) const override { return QStringLiteral("Server: %1").arg(name); }
     QString ctlElapsedLine(const QString& time) const override { return QStringLiteral("Connected for %1").arg(time); }
+    QString ctlLastErrorLine(const QString& reason, const QString& time) const override
+    {
+        return QStringLiteral("Last disconnect (%2): %1").arg(reason, time);
+    }
+    QString ctlTimeUnknown() const override { return QStringLiteral("time unknown"); }
     QString ctlSpeedLine(const QString& down, const QString& up) const override
     {
         return QStringLiteral("Download %1 Mbps, upload %2 Mbps").arg(down, up);

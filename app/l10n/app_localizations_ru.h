@@ -80,6 +80,7 @@ public:
     QString pingMs(qint64 ms) const override { return QStringLiteral("%1 мс").arg(ms); }
     QString selectedLabel() const override { return QStringLiteral("Выбран"); }
     QString closeLabel() const override { return QStringLiteral("Закрыть"); }
+    QString noticeCopy() const override { return QStringLiteral("Скопировать"); }
     QString accountLabel() const override { return QStringLiteral("Личный кабинет"); }
 
     // VPN engine
@@ -163,6 +164,98 @@ public:
     QString homeTunnelStopped(const QString& message) const override
     {
         return QStringLiteral("Туннель остановлен: %1").arg(message);
+    }
+    QString switchRefused(const QString& error) const override
+    {
+        return QStringLiteral("Не удалось сменить сервер: %1").arg(error);
+    }
+    QString tunnelCoreMissing(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Прокси-ядро не найдено: %1. Установите Xray-core (программа «xray») из архива его выпуска или укажите путь к нему как «core» в %2."), v);
+    }
+    QString tunnelCoreUntrusted(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Прокси-ядро %1 не используется: %2. Оно и все папки над ним должны принадлежать root и быть доступны для записи только ему."), v);
+    }
+    QString tunnelCoreTooOld(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Прокси-ядро %1 версии %2, а Norv VPN нужен Xray-core %3 или новее. Установите более новый выпуск Xray-core."), v);
+    }
+    QString tunnelGeoFilesMissing(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Нет файлов данных прокси-ядра geoip.dat и geosite.dat. Положите их рядом с %1 или в /usr/local/share/xray."), v);
+    }
+    QString tunnelTunUnusable(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Не удаётся открыть устройство TUN %1: %2"), v);
+    }
+    QString tunnelPortInUse(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Порт %1 занят другой программой. Закройте её и подключитесь снова."), v);
+    }
+    QString tunnelCoreCannotStart(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Не удаётся запустить прокси-ядро %1: %2"), v);
+    }
+    QString tunnelCoreCrashed(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Прокси-ядро аварийно завершилось"), v);
+    }
+    QString tunnelCoreExited(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Прокси-ядро остановилось с кодом %1"), v);
+    }
+    QString tunnelCoreStopped(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Прокси-ядро остановилось"), v);
+    }
+    QString tunnelCoreFailed(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Прокси-ядро сообщило: %1"), v);
+    }
+    QString tunnelCoreNotAnswering(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Прокси-ядро не отвечает на адресе статистики %1"), v);
+    }
+    QString tunnelNeedsApproval(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Разрешите системное расширение Norv VPN: выполните «sudo setcap cap_net_admin+ep %1», затем подключитесь снова."), v);
+    }
+    QString tunnelExtensionMissing(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Расширение туннеля norv-tunnel не установлено (искали в %1)"), v);
+    }
+    QString tunnelExtensionCannotRun(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Не удаётся запустить расширение туннеля %1: %2"), v);
+    }
+    QString tunnelExtensionNotAnswering(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Расширение туннеля %1 не отвечает"), v);
+    }
+    QString tunnelExtensionFails(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Расширение туннеля %1 завершается с ошибкой («%2»)"), v);
+    }
+    QString tunnelExtensionWrongIdentity(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Расширение туннеля %1 отвечает «%2» вместо «%3»"), v);
+    }
+    QString tunnelExtensionCannotStart(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Не удаётся запустить расширение туннеля: %1"), v);
+    }
+    QString tunnelExtensionStopped(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Расширение туннеля неожиданно остановилось"), v);
+    }
+    QString tunnelNotRunning(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Туннель не запущен"), v);
+    }
+    QString tunnelReloadInterrupted(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Туннель остановили, пока он применял новую конфигурацию"), v);
     }
 
     // Application root
@@ -398,6 +491,11 @@ public:
     QString ctlDisconnected() const override { return QStringLiteral("Отключено"); }
     QString ctlServerLine(const QString& name) const override { return QStringLiteral("Сервер: %1").arg(name); }
     QString ctlElapsedLine(const QString& time) const override { return QStringLiteral("Подключено %1").arg(time); }
+    QString ctlLastErrorLine(const QString& reason, const QString& time) const override
+    {
+        return QStringLiteral("Последнее отключение (%2): %1").arg(reason, time);
+    }
+    QString ctlTimeUnknown() const override { return QStringLiteral("время неизвестно"); }
     QString ctlSpeedLine(const QString& down, const QString& up) const override
     {
         return QStringLiteral("Загрузка %1 Мбит/с, отдача %2 Мбит/с").arg(down, up);

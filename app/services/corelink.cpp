@@ -164,6 +164,12 @@ QCoro::Task<std::optional<QString>> Corelink::coreLog()
     co_return answer.toQString();
 }
 
+QCoro::Task<std::optional<QString>> Corelink::lastError()
+{
+    const auto answer = co_await channel().invokeMethod("lastError");
+    co_return answer.toQString();
+}
+
 CorelinkStatusStream& Corelink::statusStream()
 {
     auto& b = bridge();

@@ -74,6 +74,8 @@ public:
     static QCoro::Task<void> stop();
     static QCoro::Task<XrayStats> stats();
     static QCoro::Task<std::optional<QString>> coreLog();
+    // Why the tunnel last went down, also when nobody was listening then.
+    static QCoro::Task<std::optional<QString>> lastError();
 
     // Created on first use, kept for the life of the process.
     static CorelinkStatusStream& statusStream();

@@ -24,6 +24,11 @@ QCoro::Task<QString> VpnEngine::initDocument(nlohmann::ordered_json config)
     co_return json;
 }
 
+QCoro::Task<std::optional<QString>> VpnEngine::lastError()
+{
+    co_return std::nullopt;
+}
+
 QCoro::Task<void> VpnEngine::reloadDocument(nlohmann::ordered_json config)
 {
     co_await reload(QString::fromStdString(config.dump()));

@@ -59,6 +59,8 @@ public:
     // Server tags of the last configuration written or read back.
     virtual QSet<QString> runningServerTags() const = 0;
     virtual std::optional<QDateTime> connectedAt() const = 0;
+    // Why the tunnel last went down, as the tunnel layer reported it; none by default.
+    virtual QCoro::Task<std::optional<QString>> lastError();
 
 Q_SIGNALS:
     void status(norv::VpnConnectionStatus status);

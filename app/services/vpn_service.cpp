@@ -71,10 +71,18 @@ QCoro::Task<void> VpnService::startSession(VpnSession session)
     logVpnInfo(u"startSession: %1 серверов, выбран=%2, режим=%3, профиль маршрутизации=%4"_s.arg(
         QString::number(session.servers.size()), session.selectedId.value_or(u"auto"_s),
         routingModeName(session.routing.mode), session.routingProfile ? u"есть"_s : u"нет"_s));
-    if (m_starting) {
+    // A start asked for again while one runs is the same request; after a
+    // stop that waits its turn it is a new one.
+    if (m_starting && m_operations.pending() == 1) {
         logVpnInfo(u"startSession skipped: already starting"_s);
         co_return;
     }
+    const OperationQueue::Turn turn = co_await m_operations.enter();
+    co_await startInTurn(std::move(session));
+}
+
+QCoro::Task<void> VpnService::startInTurn(VpnSession session)
+{
     m_starting = true;
     try {
         ensureEngine();
@@ -100,8 +108,9 @@ QCoro::Task<void> VpnService::startSession(VpnSession session)
 
 QCoro::Task<void> VpnService::reloadSession(VpnSession session)
 {
+    const OperationQueue::Turn turn = co_await m_operations.enter();
     if (!m_engine) {
-        co_await startSession(std::move(session));
+        co_await startInTurn(std::move(session));
         co_return;
     }
     XrayConfigBuilder::Json config = co_await buildSessionConfig(session);
@@ -116,6 +125,7 @@ QCoro::Task<void> VpnService::reloadSession(VpnSession session)
 QCoro::Task<void> VpnService::stopVpn()
 {
     logVpnInfo(u"stopVpn called"_s);
+    const OperationQueue::Turn turn = co_await m_operations.enter();
     if (m_engine)
         co_await m_engine->stop();
     m_runningTags.clear();
@@ -163,6 +173,13 @@ std::optional<QDateTime> VpnService::connectedAt() const
     return m_engine ? m_engine->connectedAt() : std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> VpnService::lastError()
+{
+    if (!m_engine)
+        co_return std::nullopt;
+    co_return co_await m_engine->lastError();
+}
+
 void VpnService::setRunning(std::optional<VpnSession> current, QSet<QString> tags)
 {
     m_current = std::move(current);
@@ -189,6 +206,7 @@ void VpnService::bindEngineStreams()
 
 void VpnService::onEngineStatus(VpnConnectionStatus s)
 {
+    m_lastStatus = s;
     switch (s) {
     case VpnConnectionStatus::started:
         if (m_runningTags.isEmpty()) {

@@ -14,6 +14,7 @@
 #include "features/profiles/profile.h"
 #include "features/routing/routing_profile.h"
 #include "features/routing/routing_settings.h"
+#include "services/operation_queue.h"
 #include "services/vpn_engine.h"
 
 namespace norv {
@@ -59,6 +60,8 @@ public:
     virtual void attach();
     virtual QCoro::Task<void> urlTestAll();
     virtual std::optional<QDateTime> connectedAt() const;
+    // Why the tunnel last went down (the tunnel layer's text), or none.
+    virtual QCoro::Task<std::optional<QString>> lastError();
 
     // Built, addresses pinned, encoded.
     static QCoro::Task<QString> buildSessionConfigJson(VpnSession session);
@@ -68,6 +71,8 @@ public:
     const std::optional<VpnSession>& current() const { return m_current; }
     const QSet<QString>& runningTags() const { return m_runningTags; }
     bool isStarting() const { return m_starting; }
+    // The engine's last status; stopped before any.
+    VpnConnectionStatus lastStatus() const { return m_lastStatus; }
     VpnEngine* engine() const { return m_engine.get(); }
 
 Q_SIGNALS:
@@ -83,6 +88,8 @@ protected:
     void setRunning(std::optional<VpnSession> current, QSet<QString> tags);
 
 private:
+    // startSession once its turn has come.
+    QCoro::Task<void> startInTurn(VpnSession session);
     void ensureEngine();
     void bindEngineStreams();
     void onEngineStatus(VpnConnectionStatus status);
@@ -92,6 +99,10 @@ private:
     std::optional<VpnSession> m_current;
     QSet<QString> m_runningTags;
     bool m_starting = false;
+    VpnConnectionStatus m_lastStatus = VpnConnectionStatus::stopped;
+    // Start, reload and stop take turns: a stop asked for during a start
+    // runs once the start is through, so the last request wins.
+    OperationQueue m_operations;
     QList<QMetaObject::Connection> m_engineSubscriptions;
 };
 

@@ -282,6 +282,7 @@ QCoro::Task<ImportResult> AppState::importKey(QString text)
         co_return ImportResult{false, error.message()};
     }
     notify();
+    followSelection(u"importKey"_s);
     co_return ImportResult{true, built.size() == 1 ? texts().importKeyAdded(built.first().name)
                                                    : texts().importKeyServersAdded(built.size())};
 }
@@ -320,15 +321,18 @@ QCoro::Task<ImportResult> AppState::importSubscription(QString url, std::optiona
     if (built.size() > kMaxServers)
         co_return ImportResult{false, texts().importTooManyServers(built.size(), kMaxServers)};
 
+    const bool activate = makeActive.value_or(!existing);
     try {
         LibraryChange change(*this);
         m_subscriptionRepository.upsert(updated);
-        applyServers(updated, built, makeActive.value_or(!existing));
+        applyServers(updated, built, activate);
         change.commit();
     } catch (const Exception& error) {
         co_return ImportResult{false, error.message()};
     }
     notify();
+    if (activate)
+        followSelection(u"importSubscription"_s);
     co_return ImportResult{true, existing ? texts().importSubscriptionUpdated(built.size())
                                           : texts().importSubscriptionAdded(built.size(), updated.displayTitle())};
 }

@@ -261,6 +261,10 @@ private:
     std::optional<RoutingProfile> routingProfileFor(const Profile& profile) const;
     QCoro::Task<void> reloadIfConnected();
     QCoro::Task<void> switchRunning(std::optional<QString> tag, QString reason);
+    // The selection goes back to what the running session pins.
+    void selectRunningServer();
+    // A selection made by an import: the running tunnel takes it as a pick would.
+    void followSelection(const QString& reason);
     QCoro::Task<void> probeCore(QList<Profile> profiles);
     QCoro::Task<void> probeTcp(QList<Profile> profiles);
     void onVpnStatus(VpnConnectionStatus serviceStatus);

@@ -10,6 +10,7 @@
 #include "l10n/l10n.h"
 #include "features/servers/server_display.h"
 #include "services/auto_fallback.h"
+#include "services/tunnel_message.h"
 #include "utils/logger.h"
 
 using namespace Qt::StringLiterals;
@@ -102,6 +103,9 @@ QCoro::Task<void> AppState::connect()
     std::optional<VpnSession> session = buildSession();
     if (!session)
         throw std::logic_error("Нет выбранного сервера");
+    // While connected, a start goes to the running tunnel as a reload, which
+    // it may refuse and then keep the configuration it runs.
+    const bool wasRunning = m_status == ConnectionStatus::connected && m_service->current();
     m_autoSwitches = 0;
     m_status = ConnectionStatus::connecting;
     notify();
@@ -116,10 +120,40 @@ QCoro::Task<void> AppState::connect()
     if (!failure)
         co_return;
     if (*alive) {
-        m_status = ConnectionStatus::disconnected;
+        // The service forgets the session when the tunnel stops, so a session
+        // still there is the one that carries the traffic.
+        if (wasRunning && m_service->current()) {
+            m_status = ConnectionStatus::connected;
+            selectRunningServer();
+        } else {
+            m_status = ConnectionStatus::disconnected;
+        }
         notify();
     }
     std::rethrow_exception(failure);
+}
+
+void AppState::selectRunningServer()
+{
+    const VpnSession& running = *m_service->current();
+    if (running.selectedId) {
+        if (const std::optional<Profile> pinned = profileById(*running.selectedId)) {
+            m_selected = pinned;
+            m_profileRepository.setActiveId(pinned->id);
+        }
+        setAutoSelect(false);
+        return;
+    }
+    if (!m_selected || !running.tags().contains(m_selected->id)) {
+        for (const Profile& server : running.servers) {
+            if (const std::optional<Profile> known = profileById(server.id)) {
+                m_selected = known;
+                m_profileRepository.setActiveId(known->id);
+                break;
+            }
+        }
+    }
+    setAutoSelect(true);
 }
 
 QCoro::Task<void> AppState::disconnect()
@@ -200,6 +234,17 @@ QCoro::Task<void> AppState::selectAuto(QString subscriptionId)
     co_await switchRunning(tag, reason);
 }
 
+void AppState::followSelection(const QString& reason)
+{
+    if (m_status != ConnectionStatus::connected || !m_selected)
+        return;
+    const std::optional<QString> tag =
+        m_service->runningTags().contains(m_selected->id) ? std::optional<QString>(m_selected->id) : std::nullopt;
+    // Started at once, so the switch shows before the screen is drawn again;
+    // the import that caused it does not wait for the tunnel.
+    toolkit::detach(switchRunning(tag, reason));
+}
+
 QCoro::Task<void> AppState::switchRunning(std::optional<QString> tag, QString reason)
 {
     const std::shared_ptr<bool> alive = m_alive;
@@ -214,11 +259,19 @@ QCoro::Task<void> AppState::switchRunning(std::optional<QString> tag, QString re
         if (switched || !*alive)
             co_return;
     }
+    std::exception_ptr failure;
     try {
         co_await connect();
     } catch (...) {
-        logVpnError(reason, std::current_exception());
+        failure = std::current_exception();
     }
+    if (!failure)
+        co_return;
+    logVpnError(reason, failure);
+    // Refused while the tunnel kept running: say why the server did not change.
+    // A tunnel that went down says so itself.
+    if (*alive && m_status == ConnectionStatus::connected && m_noticesOpen)
+        Q_EMIT notice(L10n::instance().s().switchRefused(tunnelMessage(toolkit::describeException(failure)).text));
 }
 
 QCoro::Task<void> AppState::probeLatencies(QList<Profile> profiles)

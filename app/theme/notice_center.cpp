@@ -1,5 +1,7 @@
 #include "notice_center.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlEngine>
 
 namespace norv {
@@ -38,6 +40,20 @@ void NoticeCenter::showUntilDismissed(const QString& text)
     m_queue.enqueue({text, true});
     if (m_hosts > 0 && m_current.isEmpty())
         next();
+}
+
+void NoticeCenter::show(const QString& text, bool stays)
+{
+    if (stays)
+        showUntilDismissed(text);
+    else
+        show(text);
+}
+
+void NoticeCenter::copyCurrent() const
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && !m_current.isEmpty())
+        clipboard->setText(m_current);
 }
 
 void NoticeCenter::dismiss()

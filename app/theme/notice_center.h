@@ -21,6 +21,8 @@ class NoticeCenter : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString current READ current NOTIFY currentChanged)
+    // The current notice waits for the user to dismiss it.
+    Q_PROPERTY(bool currentStays READ currentStays NOTIFY currentChanged)
 
 public:
     static constexpr std::chrono::milliseconds kShowFor{4000};
@@ -33,11 +35,16 @@ public:
 
     // The notice on screen now; empty when none.
     QString current() const { return m_current; }
+    bool currentStays() const { return m_currentUntilDismissed; }
     qsizetype pending() const { return m_queue.size(); }
 
     Q_INVOKABLE void show(const QString& text);
     // For what the user must not miss: up until the user dismisses it.
     void showUntilDismissed(const QString& text);
+    // showUntilDismissed when `stays`, else show.
+    void show(const QString& text, bool stays);
+    // Puts the current notice's text on the clipboard.
+    Q_INVOKABLE void copyCurrent() const;
     // Takes the current notice down early (the user dismissed it).
     Q_INVOKABLE void dismiss();
 

@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include "journey_environment.h"
+#include "norvctl_process.h"
 #include "test_support.h"
 #include "vpn_stack.h"
 
@@ -28,43 +29,6 @@ namespace {
 const QString kTitle = u"Frankfurt Pool"_s;
 const QStringList kControlCommands = {u"import"_s,  u"list"_s,       u"refresh"_s, u"ping"_s,
                                       u"select"_s,  u"connect"_s,    u"disconnect"_s, u"status"_s};
-
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-
-    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
-};
-
-// norvctl running as a separate process; the test's loop keeps turning
-// meanwhile, so that the loopback servers answer it.
-class Norvctl {
-public:
-    Norvctl(const QStringList& arguments, const QProcessEnvironment& environment)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(NORV_CTL_EXECUTABLE), arguments);
-    }
-    ~Norvctl()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    Outcome finish(std::chrono::milliseconds limit = 60s)
-    {
-        if (!waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, limit))
-            throw std::runtime_error("norvctl did not finish in time");
-        return {m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1,
-                QString::fromUtf8(m_process.readAllStandardOutput()), QString::fromUtf8(m_process.readAllStandardError())};
-    }
-
-private:
-    QProcess m_process;
-};
 
 class NorvctlTest : public ::testing::Test {
 protected:

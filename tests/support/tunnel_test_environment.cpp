@@ -24,7 +24,7 @@ constexpr const char* kVariables[] = {"XDG_RUNTIME_DIR",      "XDG_CONFIG_HOME",
                                       "NORV_TUNNEL_CORE",     "NORV_TUNNEL_IDENTIFIER",
                                       "NORV_FAKE_CORE_DEAD",  "NORV_FAKE_CORE_DEAD_FILE",
                                       "NORV_FAKE_CORE_RATE",  "NORV_FAKE_CORE_FAIL_AFTER_MS",
-                                      "NORV_FAKE_CORE_LOG_LINES"};
+                                      "NORV_FAKE_CORE_LOG_LINES", "NORV_FAKE_CORE_REFUSE"};
 
 } // namespace
 

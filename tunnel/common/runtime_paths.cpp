@@ -47,6 +47,11 @@ QString extensionLogPath(const QString& identifier)
     return inRuntimeDirectory(identifier, QLatin1StringView(".log"));
 }
 
+QString lastErrorPath(const QString& identifier)
+{
+    return inRuntimeDirectory(identifier, QLatin1StringView(".last-error"));
+}
+
 QString configDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/norv-vpn");

@@ -17,6 +17,8 @@ QString lockPath(const QString& identifier);
 QString coreConfigPath(const QString& identifier);
 // The extension's own diagnostics (not the core's log).
 QString extensionLogPath(const QString& identifier);
+// Why the tunnel last went down, kept for whoever asks after the extension ended.
+QString lastErrorPath(const QString& identifier);
 
 // $XDG_CONFIG_HOME/norv-vpn
 QString configDirectory();

@@ -7,6 +7,7 @@
 #include "dispatcher.h"
 #include "features/servers/server_sheets.h"
 #include "l10n/l10n.h"
+#include "services/tunnel_message.h"
 #include "services/vpn_service.h"
 #include "theme/notice_center.h"
 #include "utils/second_timer.h"
@@ -65,8 +66,9 @@ void ConnectionTicker::bind(AppState* state)
         // Notices follow the state in force, so a replaced state's notices still show.
         m_noticeSubscription = connect(state, &AppState::notice, this, &ConnectionTicker::snack);
         if (first && !m_errorSubscription) {
-            m_errorSubscription = connect(service(), &VpnService::error, this, [this](const QString& message) {
-                snack(L10n::instance().s().homeTunnelStopped(message));
+            m_errorSubscription = connect(service(), &VpnService::error, this, [](const QString& message) {
+                const TunnelMessage told = tunnelMessage(message);
+                NoticeCenter::instance()->show(L10n::instance().s().homeTunnelStopped(told.text), told.asksAction);
             });
         }
     }
@@ -175,8 +177,7 @@ QCoro::Task<void> ConnectionTicker::togglePower(std::function<void()> onOpenServ
     case PowerState::empty:
         co_await openAddServerSheet();
         co_return;
-    case PowerState::connecting:
-        co_return;
+    case PowerState::connecting: // the user changed their mind: the stop waits for the start
     case PowerState::on: {
         std::exception_ptr failure;
         try {
@@ -205,9 +206,10 @@ QCoro::Task<void> ConnectionTicker::togglePower(std::function<void()> onOpenServ
         failure = std::current_exception();
     }
     if (failure) {
-        logVpnError(u"Connection failed"_s, failure);
+        const TunnelMessage told = tunnelMessage(toolkit::describeException(failure));
+        logVpnError(u"Connection failed"_s, told.text);
         if (self)
-            self->snack(L10n::instance().s().homeConnectionError(toolkit::describeException(failure)));
+            NoticeCenter::instance()->show(L10n::instance().s().homeConnectionError(told.text), told.asksAction);
     }
 }
 

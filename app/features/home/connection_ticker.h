@@ -73,9 +73,9 @@ public:
     bool onScreen() const { return m_onScreen; }
     void setOnScreen(bool onScreen);
 
-    // Connects, disconnects, opens the add-server sheet, or runs
-    // `onOpenServers` when there is no usable server; does nothing while
-    // connecting. Failures become messages; it never throws.
+    // Connects, disconnects (also while connecting), opens the add-server
+    // sheet, or runs `onOpenServers` when there is no usable server.
+    // Failures become messages; it never throws.
     QCoro::Task<void> togglePower(std::function<void()> onOpenServers);
     // For QML: `onOpenServers` is a function.
     Q_INVOKABLE QCoro::QmlTask togglePower(const QJSValue& onOpenServers);

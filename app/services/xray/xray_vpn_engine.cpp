@@ -11,6 +11,7 @@
 
 #include "dispatcher.h"
 #include "l10n/l10n.h"
+#include "services/tunnel_message.h"
 #include "services/xray/xray_probes.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
@@ -144,7 +145,28 @@ QCoro::Task<void> XrayVpnEngine::start()
     if (!granted)
         throw Exception(L10n::instance().s().vpnPermissionDenied());
     Q_EMIT status(VpnConnectionStatus::starting);
-    co_await startTunnel();
+    // A tunnel that fails to start also stops with the same error: the user
+    // hears it once, from the start.
+    QPointer<XrayVpnEngine> self(this);
+    m_startFailure.reset();
+    m_heldError.reset();
+    m_startInFlight = true;
+    std::exception_ptr failure;
+    try {
+        co_await startTunnel();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        m_startInFlight = false;
+        if (failure)
+            m_startFailure = tunnelMessage(toolkit::describeException(failure)).text;
+        if (m_heldError && tunnelMessage(*m_heldError).text != m_startFailure)
+            Q_EMIT tunnelError(*m_heldError);
+        m_heldError.reset();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> XrayVpnEngine::reload(QString configJson)
@@ -203,6 +225,11 @@ QCoro::Task<void> XrayVpnEngine::urlTest()
     co_await XrayProbes::measureAll(std::move(config), std::move(onResult));
 }
 
+QCoro::Task<std::optional<QString>> XrayVpnEngine::lastError()
+{
+    co_return co_await Corelink::lastError();
+}
+
 QSet<QString> XrayVpnEngine::runningServerTags() const
 {
     return XrayProbes::serverTags(m_lastConfig);
@@ -216,14 +243,19 @@ void XrayVpnEngine::onStatus(const XrayStatusEvent& event)
         stopTraffic();
         Q_EMIT status(VpnConnectionStatus::stopped);
         if (event.error) {
-            logVpnError(u"Туннель: %1"_s.arg(*event.error));
-            Q_EMIT tunnelError(*event.error);
+            logVpnError(u"Туннель: %1"_s.arg(tunnelMessage(*event.error).text));
+            if (m_startInFlight)
+                m_heldError = *event.error;
+            else if (tunnelMessage(*event.error).text != m_startFailure)
+                Q_EMIT tunnelError(*event.error);
+            m_startFailure.reset();
         }
         break;
     case XrayStatus::starting:
         Q_EMIT status(VpnConnectionStatus::starting);
         break;
     case XrayStatus::started:
+        m_startFailure.reset();
         if (event.lockdown)
             logVpnInfo(u"Lockdown-режим системы: трафик приложения идёт через туннель"_s);
         Q_EMIT status(VpnConnectionStatus::started);

@@ -47,6 +47,7 @@ public:
     QCoro::Task<void> urlTest() override;
     QSet<QString> runningServerTags() const override;
     std::optional<QDateTime> connectedAt() const override { return m_connectedAt; }
+    QCoro::Task<std::optional<QString>> lastError() override;
 
     AppSplitMode appMode() const { return m_appMode; }
     const QStringList& apps() const { return m_apps; }
@@ -90,6 +91,11 @@ private:
     QString m_configPath;
     QString m_lastConfig;
     bool m_dirsReady = false;
+    // What the last start failed with, and a stop's error heard while a start
+    // was still waiting for its answer.
+    std::optional<QString> m_startFailure;
+    std::optional<QString> m_heldError;
+    bool m_startInFlight = false;
 };
 
 } // namespace norv

@@ -145,7 +145,8 @@ TEST_F(AppStateStackTest, HealthCheckMovesOffADeadPinnedServerToOneOnTheSameHost
     EXPECT_TRUE(logHas(u"Автонастройка: %1 не отвечает → %2"_s.arg(norv::profileLogName(pinned.name, pinned.id),
                                                                     norv::profileLogName(sameHost.name, sameHost.id))));
     // The replacement was in the running core: switched there, not reconnected.
-    EXPECT_EQ(stack.statuses.size(), statusesWhenConnected);
+    for (const VpnConnectionStatus status : stack.statuses.mid(statusesWhenConnected))
+        EXPECT_EQ(status, VpnConnectionStatus::started);
     EXPECT_EQ(state->status(), ConnectionStatus::connected);
     EXPECT_TRUE(stack.errors.isEmpty()) << stack.errors.join(u'\n').toStdString();
 

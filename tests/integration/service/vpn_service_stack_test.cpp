@@ -79,7 +79,9 @@ TEST(VpnServiceStack, ConnectsMeasuresSwitchesStopsAndIsTakenOverByARestartedApp
     ASSERT_TRUE(stack.service().current());
     EXPECT_EQ(stack.service().current()->selectedId, std::nullopt);
     QTest::qWait(300);
-    EXPECT_EQ(stack.statuses.size(), statusesBefore) << "the reload dropped the connection";
+    // After its answer the tunnel says again that it runs, and nothing else.
+    EXPECT_EQ(stack.statuses.mid(statusesBefore), QList<VpnConnectionStatus>{VpnConnectionStatus::started})
+        << "the reload dropped the connection";
     EXPECT_TRUE(stack.errors.isEmpty()) << stack.errors.join(u'\n').toStdString();
 
     runTask(stack.service().stopVpn(), 20s);

@@ -24,6 +24,7 @@
 #include "method_channel.h"
 #include "plugin_registry.h"
 #include "test_support.h"
+#include "tunnel_failure.h"
 #include "tunnel_manager.h"
 #include "tunnel_session.h"
 #include "tunnel_test_environment.h"
@@ -315,8 +316,10 @@ TEST_F(CorelinkPluginTest, PrepareNeedsApprovalUntilTheExtensionMayCreateInterfa
     *approved = false;
     const PlatformException error = callError("prepare");
     EXPECT_EQ(error.code(), u"NEEDS_APPROVAL"_s);
-    EXPECT_EQ(error.message(), u"Разрешите системное расширение Norv VPN: выполните «sudo setcap cap_net_admin+ep "_s
-                                   + TunnelTestEnvironment::extensionExecutable() + u"», затем подключитесь снова."_s);
+    const auto failure = norv::tunnel::parseFailure(error.message());
+    ASSERT_TRUE(failure) << error.message().toStdString();
+    EXPECT_EQ(failure->kind, u"NEEDS_APPROVAL"_s);
+    EXPECT_EQ(failure->values, QStringList{TunnelTestEnvironment::extensionExecutable()});
     EXPECT_FALSE(QFile::exists(environment.preferencesFile()));
 
     // After the user grants it, the same call goes through.
@@ -473,10 +476,12 @@ TEST_F(CorelinkPluginTest, StartWhileConnectedReloadsTheRunningTunnel)
     EXPECT_EQ(error.code(), u"RELOAD_FAILED"_s);
     EXPECT_TRUE(error.message().contains(u"unknown protocol: tuic"_s)) << error.message().toStdString();
 
+    // Each answer is followed by the status, which has not changed.
     QTest::qWait(200);
     EXPECT_EQ(call("status"), EncodableValue("started"));
-    EXPECT_EQ(events.size(), seen) << "the connection did not go down: " << describe(events.back());
-    EXPECT_EQ(events.back(), started);
+    ASSERT_EQ(events.size(), seen + 2) << describe(events.back());
+    EXPECT_EQ(events[seen], started);
+    EXPECT_EQ(events.back(), started) << "the connection did not go down";
 }
 
 // On a busy machine the extension may get to a stop only after the next
@@ -510,8 +515,14 @@ TEST_F(CorelinkPluginTest, ACoreCrashGivesAStoppedEventWithTheError)
     ASSERT_TRUE(start(configuration()).isNull());
     ASSERT_TRUE(waitForEvent("started"));
     ASSERT_TRUE(waitForEvent("stopped"));
-    EXPECT_EQ(events.back(), statusEvent("stopped", kCrashText)) << describe(events.back());
-    EXPECT_EQ(call("lastError"), EncodableValue(kCrashText));
+    const QString error = QString::fromStdString(text(events.back(), "error"));
+    const auto failure = norv::tunnel::parseFailure(error);
+    ASSERT_TRUE(failure) << describe(events.back());
+    EXPECT_EQ(failure->kind, u"CORE_FAILED"_s);
+    EXPECT_EQ(failure->values, QStringList{QString::fromUtf8(kCrashText)});
+    EXPECT_TRUE(failure->at.has_value()) << "the moment it went down";
+    EXPECT_EQ(events.back(), statusEvent("stopped", error)) << describe(events.back());
+    EXPECT_EQ(call("lastError"), EncodableValue(error));
     EXPECT_EQ(call("status"), EncodableValue("stopped"));
     EXPECT_TRUE(call("coreLog").isNull());
     for (const auto& event : events) {

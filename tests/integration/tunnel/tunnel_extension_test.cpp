@@ -12,6 +12,7 @@
 #include "test_support.h"
 #include "tunnel_error.h"
 #include "tunnel_extension.h"
+#include "tunnel_failure.h"
 #include "tunnel_test_environment.h"
 
 using namespace corelink;
@@ -127,8 +128,11 @@ TEST_F(TunnelExtensionTest, ACoreThatNeverAnswersEndsTheTunnelWithAnError)
     testsupport::runTask(client->request("start", startArguments(testsupport::coreConfiguration({}, 1)), 5s));
     EXPECT_EQ(client->snapshot().status, VpnStatus::connecting);
     ASSERT_TRUE(testsupport::waitUntil([&] { return client->snapshot().status == VpnStatus::disconnected; }, 5s));
-    EXPECT_EQ(client->snapshot().lastError,
-              QStringLiteral("The proxy core does not answer on its metrics listener 127.0.0.1:1"));
+    const auto failure = norv::tunnel::parseFailure(client->snapshot().lastError.value_or(QString()));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, QStringLiteral("CORE_NOT_ANSWERING"));
+    EXPECT_EQ(failure->values, QStringList{QStringLiteral("127.0.0.1:1")});
+    EXPECT_EQ(failure->english, QStringLiteral("The proxy core does not answer on its metrics listener 127.0.0.1:1"));
     ASSERT_TRUE(testsupport::waitUntil([this] { return finished; }, 5s));
 }
 

@@ -20,6 +20,7 @@
 #include "runtime_paths.h"
 #include "test_support.h"
 #include "tunnel_error.h"
+#include "tunnel_failure.h"
 #include "tunnel_manager.h"
 #include "tunnel_session.h"
 #include "tunnel_test_environment.h"
@@ -254,8 +255,9 @@ TEST_F(TunnelSessionTest, ACoreThatFailsGivesDisconnectedWithItsError)
     environment.set("NORV_FAKE_CORE_FAIL_AFTER_MS", "1500");
     const qint64 pid = connect();
     ASSERT_TRUE(waitForStatus(VpnStatus::disconnected));
-    EXPECT_EQ(testsupport::runTask(session->fetchLastDisconnectError()),
-              QStringLiteral("[Error] fake core: simulated failure"));
+    const auto failure = norv::tunnel::parseFailure(testsupport::runTask(session->fetchLastDisconnectError()).value_or(QString()));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->values, QStringList{QStringLiteral("[Error] fake core: simulated failure")});
     EXPECT_TRUE(TunnelTestEnvironment::waitForExit(pid));
     EXPECT_THROW(testsupport::runTask(session->sendProviderMessage("log")), TunnelError);
 }
@@ -267,8 +269,11 @@ TEST_F(TunnelSessionTest, WithoutACoreTheStartFailsNamingWhatToInstall)
         testsupport::runTask(session->startTunnel(options(configuration())), 20s);
         ADD_FAILURE() << "started";
     } catch (const TunnelError& error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("\"xray-not-installed-here\" is not installed")));
-        EXPECT_TRUE(error.message().contains(QStringLiteral("Install Xray-core"))) << error.what();
+        const auto failure = norv::tunnel::parseFailure(error.message());
+        ASSERT_TRUE(failure) << error.what();
+        EXPECT_EQ(failure->kind, QStringLiteral("CORE_MISSING"));
+        EXPECT_EQ(failure->values.value(0), QStringLiteral("xray-not-installed-here"));
+        EXPECT_TRUE(failure->english.contains(QStringLiteral("Install Xray-core"))) << error.what();
     }
     EXPECT_TRUE(waitForStatus(VpnStatus::disconnected));
     const auto lastError = testsupport::runTask(session->fetchLastDisconnectError());
@@ -365,8 +370,9 @@ TEST_F(TunnelSessionTest, AnExtensionKilledOutrightTakesItsCoreAlongAndLeavesNoO
     const qint64 pid = connect();
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
     ASSERT_TRUE(waitForStatus(VpnStatus::disconnected));
-    EXPECT_EQ(testsupport::runTask(session->fetchLastDisconnectError()),
-              QStringLiteral("The tunnel extension stopped unexpectedly"));
+    const auto failure = norv::tunnel::parseFailure(testsupport::runTask(session->fetchLastDisconnectError()).value_or(QString()));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, QStringLiteral("EXTENSION_STOPPED"));
     EXPECT_TRUE(testsupport::waitUntil([] { return !testsupport::runTask(readCounters()).has_value(); }))
         << "the core outlived its extension";
 

@@ -7,6 +7,7 @@
 //   NORV_FAKE_CORE_RATE           "uplink,downlink" bytes per second of the counters
 //   NORV_FAKE_CORE_FAIL_AFTER_MS  exit with an error after that many milliseconds
 //   NORV_FAKE_CORE_LOG_LINES      extra log lines to write at start
+//   NORV_FAKE_CORE_REFUSE         refuse configurations whose text contains this
 // Never installed or used by the app.
 #include <csignal>
 #include <cstdio>
@@ -68,9 +69,12 @@ int main(int argc, char* argv[])
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("failed to load config files: [%1] > %2").arg(path, file.errorString()));
+    const QByteArray text = file.readAll();
+    if (const QByteArray refused = qgetenv("NORV_FAKE_CORE_REFUSE"); !refused.isEmpty() && text.contains(refused))
+        return fail(QStringLiteral("failed to load config files: [%1] > refused for the test").arg(path));
     FakeCoreConfig config;
     try {
-        config = FakeCoreConfig::parse(file.readAll());
+        config = FakeCoreConfig::parse(text);
     } catch (const std::exception& error) {
         return fail(QStringLiteral("failed to load config files: [%1] > %2").arg(path, QString::fromUtf8(error.what())));
     }

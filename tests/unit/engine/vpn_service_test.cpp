@@ -170,6 +170,36 @@ TEST(VpnService, WrittenConfigIsTheBuiltTextWithTheLogCompleted)
     EXPECT_NE(written(), started);
 }
 
+// The user's last word wins: a stop asked for while a start is under way runs
+// after it, and a start asked for after that stop runs after the stop.
+TEST(VpnService, StartStopAndStartAgainTakeTurns)
+{
+    ServiceFixture f;
+    std::optional<MethodResult> firstStart;
+    f.fake.answers["start"] = [&](const MethodCall&, MethodResult result) {
+        if (firstStart)
+            result.success();
+        else
+            firstStart = result;
+    };
+    auto start = f.service->startSession(session({u"a"_s}));
+    auto stop = f.service->stopVpn();
+    auto again = f.service->startSession(session({u"b"_s}));
+    ASSERT_TRUE(waitUntil([&] { return firstStart.has_value(); }));
+    EXPECT_EQ(f.fake.callCount("stop"), 0) << "the stop waits for the start";
+    firstStart->success();
+    runTask(std::move(start));
+    runTask(std::move(stop));
+    runTask(std::move(again));
+
+    QStringList order;
+    for (const MethodCall& call : f.fake.calls)
+        if (call.method != "prepare")
+            order << QString::fromStdString(call.method);
+    EXPECT_EQ(order, (QStringList{u"start"_s, u"stop"_s, u"start"_s}));
+    EXPECT_EQ(f.service->runningTags(), QSet<QString>{u"b"_s});
+}
+
 TEST(VpnService, FailedStartClearsStartingAndKeepsState)
 {
     ServiceFixture f;

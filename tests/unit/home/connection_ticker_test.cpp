@@ -242,7 +242,7 @@ TEST_F(ConnectionTickerTest, TogglePowerBranches)
     EXPECT_EQ(serversOpened, 1);
     EXPECT_EQ(vpn.starts, 0);
 
-    // Off with a server connects; a tap while connecting does nothing.
+    // Off with a server connects; a tap while connecting takes it back.
     ticker.reset();
     state.reset();
     makeState({server(u"p1"_s, kKey)}, u"p1"_s);
@@ -250,12 +250,15 @@ TEST_F(ConnectionTickerTest, TogglePowerBranches)
     EXPECT_EQ(state->status(), ConnectionStatus::connecting);
     testsupport::runTask(ticker->togglePower(openServers));
     EXPECT_EQ(vpn.starts, 1);
-    EXPECT_EQ(vpn.stops, 0);
+    EXPECT_EQ(vpn.stops, 1);
+    EXPECT_EQ(state->status(), ConnectionStatus::disconnected);
 
     // On disconnects.
+    testsupport::runTask(ticker->togglePower(openServers));
     Q_EMIT vpn.status(VpnConnectionStatus::started);
     testsupport::runTask(ticker->togglePower(openServers));
-    EXPECT_EQ(vpn.stops, 1);
+    EXPECT_EQ(vpn.starts, 2);
+    EXPECT_EQ(vpn.stops, 2);
     EXPECT_EQ(state->status(), ConnectionStatus::disconnected);
     EXPECT_EQ(serversOpened, 1);
     EXPECT_EQ(sheetsOpened, 1);

@@ -246,11 +246,45 @@ TEST_F(AppStateConnectionTest, FailedInCoreSwitchReconnects)
     EXPECT_EQ(callsBesidesTests(), (QStringList{u"select:"_s + profileOn(u"b.example"_s).id, u"start"_s}));
     EXPECT_TRUE(logHas(u"switchToProfile: смена в ядре не удалась, переподключаемся: Exception: core said no"_s));
 
-    // A failed reconnect is only logged.
+    // A reconnect the running tunnel refuses: it still carries b, and the
+    // state says so, with the reason.
     ASSERT_TRUE(waitUntil([&] { return state.status() == ConnectionStatus::connected; }));
+    QStringList notices;
+    QObject::connect(&state, &AppState::notice, [&](const QString& text) { notices << text; });
     vpn.startError = u"down"_s;
     runTask(state.switchToProfile(profileOn(u"a.example"_s)));
     EXPECT_TRUE(logHas(u"✗ switchToProfile: Exception: down"_s));
+    EXPECT_EQ(state.status(), ConnectionStatus::connected);
+    EXPECT_EQ(state.selected()->id, profileOn(u"b.example"_s).id);
+    EXPECT_EQ(store().getString(u"active_profile_id"_s), profileOn(u"b.example"_s).id);
+    EXPECT_EQ(notices, QStringList{u"Couldn’t switch servers: Exception: down"_s});
+
+    // Once the tunnel is down, a failed start leaves the state disconnected.
+    runTask(state.disconnect());
+    EXPECT_ANY_THROW(runTask(state.connect()));
+    EXPECT_EQ(state.status(), ConnectionStatus::disconnected);
+}
+
+// An import selects what it added; while connected the tunnel follows, so
+// the server shown is the one that carries the traffic.
+TEST_F(AppStateConnectionTest, AnImportWhileConnectedSwitchesTheTunnelToIt)
+{
+    AppState& state = makeState();
+    state.bindVpnStatus();
+    importServers(u"/one"_s, {u"a.example"_s, u"b.example"_s});
+    connectNow();
+    vpn.calls.clear();
+
+    runTask(state.importKey(vlessLink(u"key.example"_s, u"Key"_s)));
+    EXPECT_EQ(callsBesidesTests(), QStringList{u"start"_s});
+    EXPECT_EQ(vpn.lastSession().selectedId, state.selected()->id);
+    EXPECT_EQ(state.selected()->host, u"key.example"_s);
+    EXPECT_TRUE(waitUntil([&] { return state.status() == ConnectionStatus::connected; }));
+
+    vpn.calls.clear();
+    importServers(u"/two"_s, {u"c.example"_s});
+    EXPECT_EQ(callsBesidesTests(), QStringList{u"start"_s});
+    EXPECT_EQ(vpn.lastSession().selectedId, profileOn(u"c.example"_s).id);
 }
 
 TEST_F(AppStateConnectionTest, SelectAutoSwitchesTheCoreOrReconnects)

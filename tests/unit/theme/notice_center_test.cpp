@@ -48,6 +48,24 @@ TEST(NoticeCenterTest, NoticesQueueAndEachStaysItsTime)
     EXPECT_EQ(seen, (QStringList{u"first"_s, u"second"_s, u"third"_s, QString()}));
 }
 
+// A notice that asks the user to do something stays until dismissed, and the
+// ones behind it wait.
+TEST(NoticeCenterTest, ANoticeThatStaysWaitsForTheUser)
+{
+    NoticeCenter center(20ms);
+    center.attachHost();
+    center.show(u"install the core"_s, true);
+    center.show(u"later"_s);
+    EXPECT_TRUE(center.currentStays());
+    QTest::qWait(100);
+    EXPECT_EQ(center.current(), u"install the core"_s);
+
+    center.dismiss();
+    EXPECT_EQ(center.current(), u"later"_s);
+    EXPECT_FALSE(center.currentStays());
+    ASSERT_TRUE(testsupport::waitUntil([&]() { return center.current().isEmpty(); }));
+}
+
 TEST(NoticeCenterTest, LastHostGoingAwayClearsEverything)
 {
     NoticeCenter center(10s);
