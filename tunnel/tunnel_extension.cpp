@@ -442,7 +442,10 @@ QCoro::Task<std::optional<QString>> TunnelExtension::writeCheckedConfiguration(F
     } catch (const FileError& error) {
         co_return QString::fromUtf8(error.what());
     }
-    co_return co_await coreRefusal(core.program, file, m_settings.core.environmentFor(core));
+    const auto refusal = co_await coreRefusal(core.program, file, m_settings.core.environmentFor(core));
+    if (!refusal)
+        co_return std::nullopt;
+    co_return failureMessage(QStringLiteral("CORE_REFUSED"), {*refusal}, *refusal);
 }
 
 QByteArray TunnelExtension::forCore(const QByteArray& configuration) const

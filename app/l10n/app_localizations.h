@@ -201,6 +201,7 @@ public:
     virtual QString tunnelCoreExited(const QStringList& values) const = 0;
     virtual QString tunnelCoreStopped(const QStringList& values) const = 0;
     virtual QString tunnelCoreFailed(const QStringList& values) const = 0;
+    virtual QString tunnelCoreRefused(const QStringList& values) const = 0;
     virtual QString tunnelCoreNotAnswering(const QStringList& values) const = 0;
     virtual QString tunnelNeedsApproval(const QStringList& values) const = 0;
     virtual QString tunnelExtensionMissing(const QStringList& values) const = 0;

@@ -205,6 +205,10 @@ public:
     {
         return withValues(QStringLiteral("The proxy core reported: %1"), v);
     }
+    QString tunnelCoreRefused(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("The proxy core refused the configuration: %1"), v);
+    }
     QString tunnelCoreNotAnswering(const QStringList& v) const override
     {
         return withValues(QStringLiteral("The proxy core does not answer on its metrics listener %1"), v);

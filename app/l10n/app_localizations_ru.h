@@ -213,6 +213,10 @@ public:
     {
         return withValues(QStringLiteral("Прокси-ядро сообщило: %1"), v);
     }
+    QString tunnelCoreRefused(const QStringList& v) const override
+    {
+        return withValues(QStringLiteral("Прокси-ядро отвергло конфигурацию: %1"), v);
+    }
     QString tunnelCoreNotAnswering(const QStringList& v) const override
     {
         return withValues(QStringLiteral("Прокси-ядро не отвечает на адресе статистики %1"), v);

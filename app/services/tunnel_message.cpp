@@ -30,6 +30,7 @@ constexpr Kind kKinds[] = {
     {"CORE_EXITED"_L1, &AppLocalizations::tunnelCoreExited, false},
     {"CORE_STOPPED"_L1, &AppLocalizations::tunnelCoreStopped, false},
     {"CORE_FAILED"_L1, &AppLocalizations::tunnelCoreFailed, false},
+    {"CORE_REFUSED"_L1, &AppLocalizations::tunnelCoreRefused, false},
     {"CORE_NOT_ANSWERING"_L1, &AppLocalizations::tunnelCoreNotAnswering, false},
     {"NEEDS_APPROVAL"_L1, &AppLocalizations::tunnelNeedsApproval, true},
     {"EXTENSION_MISSING"_L1, &AppLocalizations::tunnelExtensionMissing, true},

@@ -147,7 +147,7 @@ TEST_F(ConnectionTruth, ASwitchTheCoreRefusesKeepsShowingTheServerThatRuns)
     connect();
 
     tap(u"Echo"_s);
-    app->waitForShown(u"noticeText"_s, u"Couldn’t switch servers: The proxy core reported: "_s, 20s);
+    app->waitForShown(u"noticeText"_s, u"Couldn’t switch servers: The proxy core refused the configuration: "_s, 20s);
     expectEverywhere(&servers[0]);
 
     // The button disconnects rather than trying the refused server again.
@@ -202,7 +202,7 @@ TEST_F(ConnectionTruth, TunnelTextsFollowTheInterfaceLanguageAndAreSaidOnce)
     ASSERT_EQ(run({u"import"_s, world.subscriptionUrl()}).code, 0);
     app->click(u"tab0"_s);
     app->click(u"powerButton"_s);
-    const QString expected = u"Ошибка подключения: Прокси-ядро %1/no-such-core не найдено"_s.arg(world.tunnel.root());
+    const QString expected = u"Ошибка подключения: Прокси-ядро не найдено: %1/no-such-core"_s.arg(world.tunnel.root());
     app->waitForShown(u"noticeText"_s, expected, 20s);
     app->waitForShown(u"noticeCopy"_s);
     std::this_thread::sleep_for(5s);
@@ -215,13 +215,15 @@ TEST_F(ConnectionTruth, TunnelTextsFollowTheInterfaceLanguageAndAreSaidOnce)
     app->click(u"noticeClose"_s);
     app->waitForGone(u"noticeText"_s);
     EXPECT_EQ(runningExtensionPid(), 0);
+    EXPECT_EQ(run({u"status"_s, u"--json"_s}).json().value(u"status"_s).toString(), u"disconnected"_s);
 
-    // norvctl tells the same reason, with the moment, in the same language.
+    // norvctl says it in the same language.
     QProcessEnvironment russian = world.appEnvironment();
     russian.insert(u"LANGUAGE"_s, u"ru"_s);
-    const Outcome status = Norvctl({u"status"_s, u"--json"_s}, russian).finish();
-    EXPECT_EQ(status.json().value(u"status"_s).toString(), u"disconnected"_s);
-    EXPECT_TRUE(status.json().value(u"lastError"_s).toString().startsWith(u"Прокси-ядро"_s)) << status.out.toStdString();
+    app->closeWindow();
+    const Outcome connected = Norvctl({u"connect"_s}, russian).finish();
+    EXPECT_EQ(connected.code, 1);
+    EXPECT_TRUE(connected.err.startsWith(u"Ошибка подключения: Прокси-ядро не найдено"_s)) << connected.err.toStdString();
 }
 
 // A drop while neither the app nor norvctl watched: status says why and when.

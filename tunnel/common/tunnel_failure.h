@@ -28,6 +28,7 @@ namespace norv::tunnel {
 //   CORE_EXITED              exit code
 //   CORE_STOPPED             -
 //   CORE_FAILED              the core's own last lines
+//   CORE_REFUSED             the core's own lines on the configuration it refused
 //   CORE_NOT_ANSWERING       address of its metrics listener
 //   NEEDS_APPROVAL           the executable to grant the right to
 //   EXTENSION_MISSING        the directories looked in

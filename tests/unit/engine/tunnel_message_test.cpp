@@ -27,8 +27,8 @@ TEST_F(TunnelMessageTest, FailuresAreSaidFromTheCatalogueInTheInterfaceLanguage)
 
     L10n::instance().overrideLocale(u"ru"_s);
     EXPECT_EQ(tunnelMessage(missing).text,
-              u"Прокси-ядро «xray» не установлено (его нет в PATH). Установите Xray-core (программа «xray») или "
-              u"укажите путь к ядру как «core» в /home/u/.config/norv-vpn/norv-tunnel.conf."_s);
+              u"Прокси-ядро не найдено: xray. Установите Xray-core (программа «xray») из архива его выпуска или "
+              u"укажите путь к нему как «core» в /home/u/.config/norv-vpn/norv-tunnel.conf."_s);
     EXPECT_TRUE(tunnelMessage(missing).asksAction);
     EXPECT_EQ(tunnelMessage(approval).text, u"Разрешите системное расширение Norv VPN: выполните «sudo setcap "
                                             u"cap_net_admin+ep /opt/norv/norv-tunnel», затем подключитесь снова."_s);
