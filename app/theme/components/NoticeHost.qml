@@ -107,7 +107,6 @@ Item {
         }
 
         TapHandler {
-            enabled: !bar.shownStays
             onTapped: NoticeCenter.dismiss()
         }
     }
