@@ -417,7 +417,8 @@ std::optional<QString> TunnelExtension::metricsPortTaken(const Json& configurati
     const QString holder = listenerDescription(port);
     if (holder.isEmpty())
         return std::nullopt;
-    return QStringLiteral("The port %1 that the proxy core needs is in use by %2").arg(url->authority(), holder);
+    return failureMessage(QStringLiteral("PORT_IN_USE"), {url->authority(), holder},
+                          QStringLiteral("The port %1 that the proxy core needs is in use by %2").arg(url->authority(), holder));
 }
 
 QCoro::Task<bool> TunnelExtension::coreAnswers(quint64 generation)

@@ -183,7 +183,7 @@ public:
     }
     QString tunnelPortInUse(const QStringList& v) const override
     {
-        return withValues(QStringLiteral("Port %1 is taken by another program. Close that program and connect again."), v);
+        return withValues(QStringLiteral("Port %1 is taken by another program (%2). Close that program and connect again."), v);
     }
     QString tunnelCoreCannotStart(const QStringList& v) const override
     {

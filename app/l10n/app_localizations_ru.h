@@ -191,7 +191,7 @@ public:
     }
     QString tunnelPortInUse(const QStringList& v) const override
     {
-        return withValues(QStringLiteral("Порт %1 занят другой программой. Закройте её и подключитесь снова."), v);
+        return withValues(QStringLiteral("Порт %1 занят другой программой (%2). Закройте её и подключитесь снова."), v);
     }
     QString tunnelCoreCannotStart(const QStringList& v) const override
     {

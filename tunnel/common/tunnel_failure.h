@@ -22,7 +22,7 @@ namespace norv::tunnel {
 //   CORE_TOO_OLD             the core, its version, the oldest version that works
 //   GEO_FILES_MISSING        the core
 //   TUN_UNUSABLE             the device, why it cannot be opened
-//   PORT_IN_USE              the port
+//   PORT_IN_USE              the port, the program that holds it
 //   CORE_CANNOT_START        the core, why
 //   CORE_CRASHED             -
 //   CORE_EXITED              exit code
