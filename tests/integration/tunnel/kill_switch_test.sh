@@ -25,6 +25,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A timeout or an interrupt still ends what the test started.
+trap 'exit 1' INT TERM HUP
 ip netns add "$client" 2>/dev/null || skip "cannot make network namespaces here"
 ip netns add "$server"
 ip link add ks-up-$$ netns "$client" type veth peer name ks-down-$$ netns "$server"

@@ -23,6 +23,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A timeout or an interrupt still ends what the test started.
+trap 'exit 1' INT TERM HUP
 export XDG_RUNTIME_DIR="$work/run" NORV_TUNNEL_CORE="$core"
 unset NORV_TUNNEL_NETWORK
 mkdir -p "$XDG_RUNTIME_DIR"

@@ -33,6 +33,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A timeout or an interrupt still ends what the test started.
+trap 'exit 1' INT TERM HUP
 
 mkdir -p "$work/bin" "$work/lib" "$work/user/run" "$work/user/path" "$work/user/.config/norv-vpn"
 cp "$tunnel" "$work/bin/norv-tunnel"

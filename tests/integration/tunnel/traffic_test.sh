@@ -37,6 +37,8 @@ cleanup() {
   true
 }
 trap cleanup EXIT
+# A timeout or an interrupt still ends what the test started.
+trap 'exit 1' INT TERM HUP
 ip netns add "$inet" 2>/dev/null || skip "cannot create network namespaces here"
 ip netns add "$client"
 in_inet() { ip netns exec "$inet" "$@"; }
