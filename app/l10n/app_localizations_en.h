@@ -46,6 +46,10 @@ public:
     {
         return QStringLiteral("Failed to load subscription: %1").arg(error);
     }
+    QString importHeadersTooLarge() const override
+    {
+        return QStringLiteral("The server's response headers are too large or malformed");
+    }
 
     // A downloaded subscription that built no servers
     QString importNoSupportedServers() const override

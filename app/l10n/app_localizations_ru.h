@@ -51,6 +51,10 @@ public:
     {
         return QStringLiteral("Ошибка загрузки подписки: %1").arg(error);
     }
+    QString importHeadersTooLarge() const override
+    {
+        return QStringLiteral("Заголовки ответа сервера слишком велики или повреждены");
+    }
 
     // A downloaded subscription that built no servers
     QString importNoSupportedServers() const override

@@ -27,6 +27,7 @@ struct HttpRequest {
 struct HttpResponse {
     enum class Kind {
         complete, // status line, headers, Content-Length and body, then close
+        held, // the same, and the connection stays open as a keep-alive server's would
         silent, // accept the request and never answer
         stream, // headers without a length, then `streamBytes` filler bytes, then close
         trickle, // headers announcing a long body, then one byte per `trickleEvery`, forever
@@ -119,7 +120,7 @@ private:
         QByteArray text = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
         for (const auto& [name, value] : response.headers)
             text += name + ": " + value + "\r\n";
-        return text + extra + "Connection: close\r\n\r\n";
+        return text + extra + (response.kind == HttpResponse::Kind::held ? "" : "Connection: close\r\n") + "\r\n";
     }
 
     static void respond(const std::shared_ptr<Connection>& connection, const HttpResponse& response)
@@ -127,9 +128,11 @@ private:
         QTcpSocket* socket = connection->socket;
         switch (response.kind) {
         case HttpResponse::Kind::complete:
+        case HttpResponse::Kind::held:
             socket->write(head(response, "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n"));
             socket->write(response.body);
-            socket->disconnectFromHost();
+            if (response.kind == HttpResponse::Kind::complete)
+                socket->disconnectFromHost();
             break;
         case HttpResponse::Kind::silent:
             break;

@@ -103,7 +103,18 @@ QCoro::Task<Response> get(QUrl url, KeyResolver::Limits limits)
         tooLarge = true;
         QMetaObject::invokeMethod(replyPointer, &QNetworkReply::abort, Qt::QueuedConnection);
     };
+    bool headersDropped = false;
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&, replyPointer = reply.get()] {
+        // Qt drops every header of a response whose headers pass its limits
+        // (100 fields, about 100 KiB in one) or do not parse, keeps the status,
+        // and then waits for the connection to close. Servers always send some
+        // header, so a status without any is that case: say so now rather
+        // than at the time limit.
+        if (replyPointer->rawHeaderPairs().isEmpty()) {
+            headersDropped = true;
+            QMetaObject::invokeMethod(replyPointer, &QNetworkReply::abort, Qt::QueuedConnection);
+            return;
+        }
         const QVariant length = replyPointer->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > limits.bodyBytes) {
             announced = true;
@@ -111,7 +122,7 @@ QCoro::Task<Response> get(QUrl url, KeyResolver::Limits limits)
         }
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&, replyPointer = reply.get()] {
-        if (tooLarge)
+        if (tooLarge || headersDropped)
             return;
         body += replyPointer->readAll();
         if (body.size() > limits.bodyBytes) {
@@ -126,6 +137,8 @@ QCoro::Task<Response> get(QUrl url, KeyResolver::Limits limits)
         reply->abort();
         throw Exception(u"No complete response within %1 seconds"_s.arg(secondsText(limits.time)));
     }
+    if (headersDropped)
+        throw Exception(L10n::instance().s().importHeadersTooLarge());
     if (!tooLarge)
         body += reply->readAll();
     if (tooLarge || body.size() > limits.bodyBytes) {

@@ -179,6 +179,45 @@ TEST_F(KeyResolverTest, RefusesBodiesOverTheCap)
     EXPECT_EQ(KeyResolver::Limits{}.bodyBytes, 32 * 1024 * 1024);
 }
 
+// Qt refuses headers past its limits and would then wait for the connection
+// to close; the fetch says so as soon as the answer is there, in the
+// interface's language.
+TEST_F(KeyResolverTest, HeadersPastTheLimitsAreSaidAtOnce)
+{
+    HeaderList manyFields;
+    for (int i = 0; i < 200; ++i)
+        manyFields.append({"X-Field-" + QByteArray::number(i), "v"});
+    const struct {
+        const char* name;
+        HeaderList headers;
+    } cases[] = {
+        {"many fields", manyFields},
+        {"one huge field", {{"X-Huge", QByteArray(150 * 1024, 'a')}}},
+    };
+    const QString english = u"Exception: Connection error: The server's response headers are too large or malformed"_s;
+    const QString russian = u"Exception: Connection error: Заголовки ответа сервера слишком велики или повреждены"_s;
+    for (const auto& testCase : cases) {
+        for (const auto kind : {HttpResponse::Kind::held, HttpResponse::Kind::complete}) {
+            SCOPED_TRACE(testCase.name);
+            LoopbackHttpServer server([&](const HttpRequest&) {
+                HttpResponse response = httpAnswer(200, "vless://id@h.example:443#a", testCase.headers);
+                response.kind = kind;
+                return response;
+            });
+            for (const auto& [language, expected] :
+                 {std::pair{AppLanguage::en, english}, std::pair{AppLanguage::ru, russian}}) {
+                L10n::instance().setLanguage(language);
+                EXPECT_EQ(failureOf(server.url(kSecretPath).toString(), {.time = 8s}), expected);
+            }
+        }
+    }
+    // Right at Qt's limit of fields the response still reads.
+    manyFields.resize(98); // with Content-Length and Connection
+    LoopbackHttpServer server(
+        [&](const HttpRequest&) { return httpAnswer(200, "vless://id@h.example:443#a", manyFields); });
+    EXPECT_EQ(fetch(server.url(u"/s"_s).toString()).body, u"vless://id@h.example:443#a"_s);
+}
+
 // A body that passes the cap only once unpacked is said to be that, not
 // "empty"; a body that cannot be unpacked is a failure.
 TEST_F(KeyResolverTest, PackedBodiesAreMeasuredUnpacked)
