@@ -29,6 +29,7 @@
 #include "features/subscriptions/subscription.h"
 #include "features/subscriptions/subscription_repository.h"
 #include "import_result.h"
+#include "task_result.h"
 #include "services/latency_probe.h"
 #include "services/vpn_service.h"
 
@@ -44,8 +45,8 @@ class KvStore;
 //
 // C++ callers use the typed operations. QML reads the properties below and
 // calls the Q_INVOKABLEs; each asynchronous one returns a task whose
-// `.then(result => ...)` receives {ok: bool, message: string}: `message` is
-// the import's message, or the failure's text when `ok` is false.
+// `.then(result => ...)` receives a TaskResult: `message` is the import's
+// message, or the failure's text when `ok` is false.
 class AppState : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -13,44 +13,39 @@ QVariant optionalValue(const auto& value)
     return value ? QVariant::fromValue(*value) : QVariant();
 }
 
-QVariantMap outcome(bool ok, const QString& message)
-{
-    return {{u"ok"_s, ok}, {u"message"_s, message}};
-}
-
-QCoro::Task<QVariantMap> afterDone(QCoro::Task<void> task)
+QCoro::Task<TaskResult> afterDone(QCoro::Task<void> task)
 {
     co_await std::move(task);
-    co_return outcome(true, QString());
+    co_return TaskResult{true, QString()};
 }
 
-QCoro::Task<QVariantMap> afterImport(QCoro::Task<ImportResult> task)
+QCoro::Task<TaskResult> afterImport(QCoro::Task<ImportResult> task)
 {
     const ImportResult result = co_await std::move(task);
-    co_return outcome(result.success, result.message);
+    co_return TaskResult{result.success, result.message};
 }
 
-// A failure reaches QML as {ok: false, message: its text}, never as an
-// exception QML cannot catch.
-QCoro::Task<QVariant> settled(QCoro::Task<QVariantMap> task)
+// A failure reaches QML as a result that is not ok with the failure's text,
+// never as an exception QML cannot catch.
+QCoro::Task<QVariant> settled(QCoro::Task<TaskResult> task)
 {
-    QVariantMap result;
+    TaskResult result;
     try {
         result = co_await std::move(task);
     } catch (...) {
-        result = outcome(false, toolkit::describeException(std::current_exception()));
+        result = TaskResult{false, toolkit::describeException(std::current_exception())};
     }
-    co_return result;
+    co_return QVariant::fromValue(result);
 }
 
-QCoro::QmlTask forQml(QCoro::Task<QVariantMap> task)
+QCoro::QmlTask forQml(QCoro::Task<TaskResult> task)
 {
     return QCoro::QmlTask(settled(std::move(task)));
 }
 
 QCoro::QmlTask failedForQml(const QString& message)
 {
-    return forQml([](QString text) -> QCoro::Task<QVariantMap> { co_return outcome(false, text); }(message));
+    return forQml([](QString text) -> QCoro::Task<TaskResult> { co_return TaskResult{false, text}; }(message));
 }
 
 QVariantMap bannerInfo(const SubscriptionBanner& banner)

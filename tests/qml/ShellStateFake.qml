@@ -15,12 +15,10 @@ QtObject {
     property string selectedId: ""
     property bool autoSelect: false
     property bool probing: false
-    property var nextImport: ({ok: true, message: "Added"})
 
     property int probeCalls: 0
     property var switched: []
     property var autoSelected: []
-    property var imported: []
 
     readonly property int profileCount: Object.keys(profiles).length
     readonly property var selectedProfile: profiles[selectedId] ?? ({})
@@ -35,11 +33,6 @@ QtObject {
     function probeLatenciesAsync(ids) { probeCalls++; }
     function switchToProfileAsync(id) { switched = switched.concat([id]); }
     function selectAutoAsync(id) { autoSelected = autoSelected.concat([id]); }
-    function importKeyAsync(text) {
-        imported = imported.concat([text]);
-        const result = nextImport;
-        return {then: done => done(result)};
-    }
 
     // A library of `counts[i]` servers per subscription plus `standalone` keys.
     function fill(counts, standalone) {

@@ -1,36 +1,36 @@
 import QtQuick
 import QtTest
 import Norv
+import NorvTest
 
-// The add-server sheet against a scripted application state: imports answer
-// when the test says so.
+// The add-server sheet over a scripted key import: imports answer when the
+// test says so.
 Item {
     id: root
     width: 420
     height: 760
 
     property Item sheet: null
-    property var imported: []
-    property var pendingImport: null
-    property var answer: null
-    property int probes: 0
-    property var boughtFrom: undefined
-    property string clipboard: ""
+    // Outlives each sheet, so that what happens after closing is seen.
+    property ScriptedKeyImport keys: ScriptedKeyImport {}
 
     NoticeHost {}
+
+    ScriptedAccount { id: account }
+
+    // Where the sheet is opened from: its scopes lead to the account.
+    AccountScope {
+        controller: account.controller
+
+        Item { id: opener }
+    }
 
     Component {
         id: sheetComponent
         AddServerSheet {
             id: self
             Component.onCompleted: root.sheet = self
-            importKey: text => {
-                root.imported.push(text);
-                return { then: done => { if (root.answer) done(root.answer); else root.pendingImport = done; } };
-            }
-            probeAll: () => root.probes++
-            readClipboard: () => root.clipboard
-            buyKey: context => root.boughtFrom = context
+            keyImport: root.keys
         }
     }
 
@@ -43,17 +43,16 @@ Item {
 
         function init() {
             L10n.setLanguage("en");
-            root.imported = [];
-            root.pendingImport = null;
-            root.answer = null;
-            root.probes = 0;
-            root.boughtFrom = undefined;
-            root.clipboard = "";
+            Testing.setClipboardText("");
+            root.keys.hold();
+            root.keys.pose(false, "");
+            root.keys.imported = [];
+            root.keys.probes = 0;
             while (NoticeCenter.current.length > 0)
                 NoticeCenter.dismiss();
             closed = false;
             root.sheet = null;
-            AppSheets.show(root, sheetComponent, { context: root }).then(() => { test.closed = true; });
+            AppSheets.show(root, sheetComponent, { context: opener }).then(() => { test.closed = true; });
             tryVerify(() => root.sheet !== null && root.sheet.popup && root.sheet.popup.opened, 2000);
         }
 
@@ -75,52 +74,52 @@ Item {
 
         function test_startsClean() {
             verify(!root.sheet.busy);
-            compare(root.sheet.error, null);
+            compare(root.keys.error, "");
             compare(input().text, "");
             compare(message().text, "vless://, hysteria2://, trojan:// keys and subscription links are supported");
         }
 
         function test_emptyClipboardAsksToTypeAndFocusesTheField() {
-            root.clipboard = "  \n ";
+            Testing.setClipboardText("  \n ");
             mouseClick(findChild(root.sheet, "pasteTile"));
             compare(message().text, "Clipboard is empty – paste or type a key in the field");
             compare(message().color, AppTheme.colors.negativeText);
             verify(input().activeFocus);
-            compare(root.imported.length, 0);
+            compare(root.keys.imported.length, 0);
         }
 
         function test_pasteImportsTheTrimmedClipboard() {
-            root.clipboard = "\n  vless://id@host:443#Home \n";
-            root.answer = { success: true, message: "Server added: Home" };
+            Testing.setClipboardText("\n  vless://id@host:443#Home \n");
+            root.keys.answer({ ok: true, message: "Server added: Home" });
             mouseClick(findChild(root.sheet, "pasteTile"));
-            compare(root.imported, ["vless://id@host:443#Home"]);
+            compare(root.keys.imported, ["vless://id@host:443#Home"]);
             tryVerify(() => test.closed, 2000);
         }
 
         function test_aRejectedImportKeepsTheTextAndShowsWhy() {
             typeKey("  hello world ");
-            root.answer = { success: false, message: "Unsupported key format" };
+            root.keys.answer({ ok: false, message: "Unsupported key format" });
             keyClick(Qt.Key_Return);
-            compare(root.imported, ["hello world"]);
+            compare(root.keys.imported, ["hello world"]);
             tryCompare(message(), "text", "Unsupported key format");
             compare(input().text, "  hello world ");
             verify(!root.sheet.busy);
             verify(root.sheet.popup.opened);
-            compare(root.probes, 0);
+            compare(root.keys.probes, 0);
 
             // The next successful attempt clears the error line and closes.
-            root.answer = { success: true, message: "Server added: Home" };
+            root.keys.answer({ ok: true, message: "Server added: Home" });
             mouseClick(findChild(root.sheet, "manualKeyAdd"));
             tryVerify(() => test.closed, 2000);
         }
 
         function test_aFailingImportShowsTheFailureText() {
             typeKey("vless://x");
-            root.answer = { error: "Exception: store is read-only" };
+            root.keys.answer({ error: "Exception: store is read-only" });
             mouseClick(findChild(root.sheet, "manualKeyAdd"));
             tryCompare(message(), "text", "Error: Exception: store is read-only");
             L10n.setLanguage("ru");
-            root.answer = { error: "boom" };
+            root.keys.answer({ error: "boom" });
             mouseClick(findChild(root.sheet, "manualKeyAdd"));
             tryCompare(message(), "text", "Ошибка: boom");
         }
@@ -133,26 +132,26 @@ Item {
             verify(!findChild(root.sheet, "pasteTile").enabled);
             // A second attempt while the first runs does nothing.
             keyClick(Qt.Key_Return);
-            root.clipboard = "vless://other";
+            Testing.setClipboardText("vless://other");
             mouseClick(findChild(root.sheet, "pasteTile"));
-            compare(root.imported.length, 1);
+            compare(root.keys.imported.length, 1);
 
-            root.pendingImport({ success: true, message: "Server added: Home" });
+            root.keys.answer({ ok: true, message: "Server added: Home" });
             tryVerify(() => test.closed, 2000);
-            compare(root.probes, 1);
+            compare(root.keys.probes, 1);
             tryCompare(NoticeCenter, "current", "Server added: Home");
         }
 
         function test_anEmptyFieldDoesNothing() {
             typeKey("   ");
             mouseClick(findChild(root.sheet, "manualKeyAdd"));
-            compare(root.imported.length, 0);
+            compare(root.keys.imported.length, 0);
             verify(!root.sheet.busy);
         }
 
         function test_buyClosesFirstAndOpensFromTheOpener() {
             mouseClick(findChild(root.sheet, "buyKeyButton"));
-            compare(root.boughtFrom, root);
+            tryCompare(account, "opened", ["https://console.test/keys?create=1"]);
             tryVerify(() => test.closed, 2000);
         }
     }

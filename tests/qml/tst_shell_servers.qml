@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Norv
+import NorvTest
 
 Item {
     id: root
@@ -20,6 +21,8 @@ Item {
 
     NoticeHost {}
 
+    ScriptedKeyImport { id: keys }
+
     TestCase {
         name: "ShellServers"
         when: windowShown
@@ -27,7 +30,8 @@ Item {
         function init() {
             state.selectedId = "";
             state.autoSelect = false;
-            state.nextImport = {ok: true, message: "Added"};
+            keys.hold();
+            keys.probes = 0;
             state.probeCalls = 0;
             page.width = 900;
         }
@@ -129,37 +133,27 @@ Item {
 
         function test_addProcedure_data() {
             return [
-                {tag: "added", result: {ok: true, message: "Added"}, added: true, probes: 1},
-                {tag: "refused", result: {ok: false, message: "Bad key"}, added: false, probes: 0},
+                {tag: "added", result: {ok: true, message: "Added"}, notice: "Added", added: true, probes: 1},
+                {tag: "refused", result: {ok: false, message: "Bad key"}, notice: "Bad key", added: false,
+                 probes: 0},
+                {tag: "the import fails", result: {error: "boom"}, notice: L10n.s.importFailed("boom"),
+                 added: false, probes: 0},
             ];
         }
 
         function test_addProcedure(data) {
             state.fill([], 0);
-            state.nextImport = data.result;
-            let answer;
-            panel().add("vless://x").then(ok => { answer = ok; });
-            tryVerify(() => answer !== undefined);
-            compare(answer, data.added);
-            compare(state.probeCalls, data.probes);
-            verify(!panel().busy);
-            tryCompare(NoticeCenter, "current", data.result.message);
+            panel().keyImport = keys;
+            keys.answer(data.result);
+            const field = findChild(panel(), "manualKeyInput");
+            field.text = "vless://x";
+            mouseClick(findChild(panel(), "manualKeyAdd"));
+            tryCompare(NoticeCenter, "current", data.notice);
+            compare(keys.imported[keys.imported.length - 1], "vless://x");
+            compare(field.text, data.added ? "" : "vless://x");
+            compare(keys.probes, data.probes);
+            verify(!keys.busy);
             NoticeCenter.dismiss();
-        }
-
-        function test_addProcedureFailure() {
-            state.fill([], 0);
-            let answer;
-            // The state's call itself fails.
-            panel().appState = {importKeyAsync: () => { throw new Error("boom"); }, probing: false,
-                                subscriptionIds: [], standaloneProfileIds: [], profileCount: 0};
-            panel().add("x").then(ok => { answer = ok; });
-            tryVerify(() => answer !== undefined);
-            compare(answer, false);
-            verify(!panel().busy);
-            tryCompare(NoticeCenter, "current", L10n.s.importFailed("boom"));
-            NoticeCenter.dismiss();
-            panel().appState = Qt.binding(() => page.appState);
         }
 
         function test_checkPing() {

@@ -8,74 +8,32 @@ import Norv
 AppSheet {
     id: root
 
-    // The item the sheet was opened from; its scopes give the application
-    // state and the account, and it outlives the sheet.
+    // The item the sheet was opened from; it outlives the sheet.
     property Item context: null
-    // Answers a promise-like of {success, message} or {error} for a text.
-    property var importKey: text => ServerSheets.importKey(root.context, text)
-    property var probeAll: () => ServerSheets.probeAll(root.context)
-    property var readClipboard: () => ServerSheets.clipboardText()
-    property var buyKey: context => ServerSheets.buyKey(context)
-
-    property bool busy: false
-    property var error: null
-
-    readonly property var life: ({ shown: true })
-
-    // Answers a promise of whether the text was imported.
-    function add(text) {
-        const trimmed = (text || "").trim();
-        if (trimmed.length === 0 || root.busy)
-            return Promise.resolve(false);
-        const life = root.life;
-        const sheet = root;
-        const probeAll = root.probeAll;
-        root.busy = true;
-        root.error = null;
-        return new Promise(resolve => root.importKey(trimmed).then(resolve)).then(result => {
-            let added = false;
-            if (result && result.error !== undefined) {
-                if (life.shown)
-                    sheet.error = L10n.s.importFailed(result.error);
-            } else if (result && result.success) {
-                probeAll();
-                if (life.shown)
-                    sheet.close();
-                NoticeCenter.show(result.message);
-                added = true;
-            } else if (life.shown) {
-                sheet.error = result ? result.message : "";
-            }
-            if (life.shown)
-                sheet.busy = false;
-            return added;
-        });
+    property AppState appState: null
+    // Where the text goes; a scripted one stands in for it in tests.
+    property KeyImport keyImport: KeyImport {
+        appState: root.appState
     }
+    readonly property bool busy: keyImport.busy
 
     function paste() {
-        const text = (root.readClipboard() || "").trim();
-        if (text.length > 0)
-            return root.add(text);
-        if (root.life.shown) {
-            root.error = L10n.s.clipboardEmpty;
+        if (!root.keyImport.submitClipboard())
             keyField.field.forceActiveFocus();
-        }
-        return Promise.resolve(false);
     }
 
     function buy() {
         const context = root.context;
         root.close();
-        root.buyKey(context);
+        ServerSheets.buyKey(context);
+    }
+
+    Connections {
+        target: root.keyImport
+        function onAdded() { root.close(); }
     }
 
     title: L10n.s.addServer
-    Component.onDestruction: life.shown = false
-
-    Connections {
-        target: root.popup
-        function onAboutToHide() { root.life.shown = false; }
-    }
 
     RowLayout {
         Layout.fillWidth: true
@@ -93,8 +51,7 @@ AppSheet {
         id: keyField
         Layout.fillWidth: true
         Layout.topMargin: 4
-        busy: root.busy
-        onSubmit: text => root.add(text)
+        keyImport: root.keyImport
     }
 
     Item {
@@ -115,8 +72,8 @@ AppSheet {
             anchors.leftMargin: 4
             anchors.rightMargin: 4
             visible: !root.busy
-            text: root.error === null ? L10n.s.supportedKeysHint : root.error
-            color: root.error === null ? AppTheme.colors.textMuted : AppTheme.colors.negativeText
+            text: root.keyImport.error.length === 0 ? L10n.s.supportedKeysHint : root.keyImport.error
+            color: root.keyImport.error.length === 0 ? AppTheme.colors.textMuted : AppTheme.colors.negativeText
             font.pixelSize: 13
             wrapMode: Text.Wrap
             maximumLineCount: 4

@@ -4,32 +4,26 @@ import QtQuick.Layouts
 import Norv
 
 // A one-line field for a key or subscription link with its Add button.
-// `onSubmit` gets the trimmed text and answers a promise of whether it was
-// added; the field empties itself only then.
+// The text goes to `keyImport`; the field empties itself once it was added.
 RowLayout {
     id: root
 
-    property bool busy: false
-    property var onSubmit: null
+    property KeyImport keyImport: null
+    readonly property bool busy: keyImport !== null && keyImport.busy
     readonly property alias field: input
     readonly property alias text: input.text
 
-    // Stays reachable after the field is gone, so late answers can check.
-    readonly property var life: ({ shown: true })
-
     function submit() {
-        const trimmed = input.text.trim();
-        if (trimmed.length === 0 || !root.onSubmit)
-            return;
-        const life = root.life;
-        Promise.resolve(root.onSubmit(trimmed)).then(added => {
-            if (added && life.shown)
-                input.clear();
-        });
+        if (root.keyImport)
+            root.keyImport.submit(input.text);
     }
 
     spacing: 10
-    Component.onDestruction: life.shown = false
+
+    Connections {
+        target: root.keyImport
+        function onAdded() { input.clear(); }
+    }
 
     AppTextField {
         id: input

@@ -1,8 +1,6 @@
 #include "server_sheets.h"
 
-#include <QClipboard>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -72,7 +70,7 @@ QCoro::QmlTask guarded(Open open)
 
 QCoro::Task<void> showAddServerSheet(QQuickItem* context)
 {
-    return showSheet(context, u"AddServerSheet.qml"_s, {});
+    return showSheet(context, u"AddServerSheet.qml"_s, {{u"appState"_s, QVariant::fromValue(stateOf(context))}});
 }
 
 QCoro::Task<void> showSubscriptionSheet(QQuickItem* context, QString subscriptionId)
@@ -135,38 +133,6 @@ QCoro::QmlTask ServerSheets::showLocationSheet(QQuickItem* context, const QStrin
         const std::optional<AccountKey> key = AccountScope::of(context).keyForSubscription(subscriptionId);
         return key ? norv::showLocationSheet(context, *key, subscriptionId) : nothing();
     });
-}
-
-QString ServerSheets::clipboardText()
-{
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    return clipboard ? clipboard->text() : QString();
-}
-
-QCoro::QmlTask ServerSheets::importKey(QQuickItem* context, const QString& text)
-{
-    // Found now, while the sheet is certainly shown.
-    QPointer<AppState> state(stateOf(context));
-    return [](QPointer<AppState> state, QString text) -> QCoro::Task<QVariant> {
-        std::optional<ImportResult> result;
-        QString failure;
-        try {
-            if (!state)
-                throw std::logic_error("the application state is gone");
-            result = co_await state->importKey(std::move(text));
-        } catch (...) {
-            failure = toolkit::describeException(std::current_exception());
-        }
-        if (!result)
-            co_return QVariantMap{{u"error"_s, failure}};
-        co_return QVariantMap{{u"success"_s, result->success}, {u"message"_s, result->message}};
-    }(std::move(state), text);
-}
-
-void ServerSheets::probeAll(QQuickItem* context)
-{
-    if (AppState* state = stateOf(context))
-        toolkit::detach(state->probeLatencies(state->profiles()));
 }
 
 void ServerSheets::buyKey(QQuickItem* context)

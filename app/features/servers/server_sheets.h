@@ -40,13 +40,6 @@ public:
     // For the account key behind the subscription; nothing when it is unknown.
     Q_INVOKABLE QCoro::QmlTask showLocationSheet(QQuickItem* context, const QString& subscriptionId);
 
-    // The clipboard's plain text; empty when there is none.
-    Q_INVOKABLE static QString clipboardText();
-    // Imports through the application state; answers {success, message},
-    // or {error} with the failure's text when the import threw.
-    Q_INVOKABLE QCoro::QmlTask importKey(QQuickItem* context, const QString& text);
-    // Starts latency probes of every profile without waiting for them.
-    Q_INVOKABLE void probeAll(QQuickItem* context);
     // Opens the purchase page of the web console from `context`.
     Q_INVOKABLE void buyKey(QQuickItem* context);
     // Opens a link in the browser; a link that does not parse or open does nothing.

@@ -10,7 +10,10 @@ ColumnLayout {
     id: root
 
     property var appState: null
-    property bool busy: false
+    // Where a pasted key goes; a scripted one stands in for it in tests.
+    property KeyImport keyImport: KeyImport {
+        appState: root.appState
+    }
 
     readonly property var subscriptionIds: appState ? appState.subscriptionIds : []
     readonly property var standaloneIds: appState ? appState.standaloneProfileIds : []
@@ -21,26 +24,10 @@ ColumnLayout {
         return id.length > 0 ? ShellRules.summaryOf(appState.subscriptionInfo(id)) : "";
     }
 
-    // Imports a pasted key; answers a promise of whether it was added.
-    function add(text) {
-        const state = root.appState;
-        root.busy = true;
-        const failed = error => {
-            NoticeCenter.show(L10n.s.importFailed(error instanceof Error ? error.message : String(error)));
-            root.busy = false;
-            return false;
-        };
-        try {
-            return new Promise(resolve => state.importKeyAsync(text).then(resolve)).then(result => {
-                NoticeCenter.show(result.message);
-                if (result.ok)
-                    state.probeLatenciesAsync([]);
-                root.busy = false;
-                return result.ok === true;
-            }, failed);
-        } catch (error) {
-            return Promise.resolve(failed(error));
-        }
+    // No error line here: a refusal is told as a notice.
+    Connections {
+        target: root.keyImport
+        function onFailed() { NoticeCenter.show(root.keyImport.error); }
     }
 
     spacing: 14
@@ -82,8 +69,7 @@ ColumnLayout {
         id: keyField
         objectName: "keyField"
         Layout.fillWidth: true
-        busy: root.busy
-        onSubmit: text => root.add(text)
+        keyImport: root.keyImport
     }
 
     AppCard {

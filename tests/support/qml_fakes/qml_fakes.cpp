@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QTimer>
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 #include "method_channel.h"
@@ -48,6 +49,8 @@ void registerQmlFakes()
     qmlRegisterType<FakeCorelink>("NorvTest", 1, 0, "FakeCorelink");
     qmlRegisterType<ScriptedUpdateController>("NorvTest", 1, 0, "ScriptedUpdateController");
     qmlRegisterType<ScriptedLocations>("NorvTest", 1, 0, "ScriptedLocations");
+    qmlRegisterType<ScriptedKeyImport>("NorvTest", 1, 0, "ScriptedKeyImport");
+    qmlRegisterType<ScriptedAccount>("NorvTest", 1, 0, "ScriptedAccount");
 }
 
 void Testing::log(const QString& level, const QString& message)
@@ -69,6 +72,11 @@ int Testing::logSize() const
 QString Testing::clipboardText() const
 {
     return QGuiApplication::clipboard()->text();
+}
+
+void Testing::setClipboardText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
 }
 
 QString Testing::stored(const QString& key) const
@@ -193,6 +201,77 @@ QCoro::Task<void> ScriptedUpdateController::update()
 } // namespace norvtest
 
 namespace norvtest {
+
+ScriptedKeyImport::ScriptedKeyImport(QObject* parent)
+    : KeyImport(
+          Services{
+              [this](QString text) { return import(std::move(text)); },
+              [this] {
+                  ++m_probes;
+                  Q_EMIT changed();
+              },
+          },
+          parent)
+{
+}
+
+QCoro::Task<norv::ImportResult> ScriptedKeyImport::import(QString text)
+{
+    m_imported.append(text);
+    Q_EMIT changed();
+    const QPointer<ScriptedKeyImport> self(this);
+    if (!m_outcome)
+        co_await qCoro(this, &ScriptedKeyImport::answered);
+    if (!self)
+        throw std::logic_error("the scripted import is gone");
+    const QVariantMap outcome = *m_outcome;
+    if (outcome.contains(u"error"_s))
+        throw std::runtime_error(outcome.value(u"error"_s).toString().toStdString());
+    co_return norv::ImportResult{outcome.value(u"ok"_s).toBool(), outcome.value(u"message"_s).toString()};
+}
+
+void ScriptedKeyImport::answer(const QVariantMap& outcome)
+{
+    m_outcome = outcome;
+    Q_EMIT answered();
+}
+
+void ScriptedKeyImport::hold()
+{
+    m_outcome.reset();
+}
+
+void ScriptedKeyImport::pose(bool busy, const QString& error)
+{
+    setBusy(busy);
+    setError(error);
+}
+
+class ScriptedAccount::Library : public norv::AccountAppState {
+public:
+    QStringList subscriptionIds() const override { return {}; }
+    bool hasSelection() const override { return false; }
+    QCoro::Task<ImportOutcome> importSubscription(QString, bool) override { co_return {}; }
+    QCoro::Task<void> removeSubscription(QString) override { co_return; }
+};
+
+ScriptedAccount::ScriptedAccount(QObject* parent) : QObject(parent), m_library(std::make_unique<Library>())
+{
+    norv::AccountController::Options options;
+    options.apiBase = u"http://127.0.0.1:9/api"_s;
+    options.consoleBase = u"https://console.test"_s;
+    options.opener = [this](const QUrl& url) {
+        m_opened.append(url.toString());
+        Q_EMIT changed();
+        return true;
+    };
+    options.eraseSecret = [](QString) -> QCoro::Task<void> { co_return; };
+    options.now = [] { return QDateTime::currentDateTime(); };
+    m_controller = std::make_unique<norv::AccountController>(*m_library, options);
+    QQmlEngine::setObjectOwnership(m_controller.get(), QQmlEngine::CppOwnership);
+}
+
+ScriptedAccount::~ScriptedAccount() = default;
 
 norv::LocationSheetModel* ScriptedLocations::model(int keyId, const QString& locationKey,
                                                    const QString& subscriptionId)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "features/account/account_controller.h"
+#include "features/servers/key_import.h"
 #include "features/servers/location_sheet_model.h"
 #include "features/update/update_controller.h"
 
@@ -24,6 +26,7 @@ public:
     Q_INVOKABLE void clearLog();
     Q_INVOKABLE int logSize() const;
     Q_INVOKABLE QString clipboardText() const;
+    Q_INVOKABLE void setClipboardText(const QString& text);
     // The text stored under `key` in the settings store; empty when none.
     Q_INVOKABLE QString stored(const QString& key) const;
 };
@@ -84,6 +87,60 @@ private:
     int m_checks = 0;
     int m_updates = 0;
     std::optional<QString> m_storeName;
+};
+
+// A key import whose imports wait until the test answers them: `answer`
+// settles the waiting ones and every later one the same way, `hold` makes
+// later ones wait again. `imported` records the texts, `probes` the probes
+// of every server after a success.
+class ScriptedKeyImport : public norv::KeyImport {
+    Q_OBJECT
+    Q_PROPERTY(QStringList imported MEMBER m_imported NOTIFY changed)
+    Q_PROPERTY(int probes MEMBER m_probes NOTIFY changed)
+
+public:
+    explicit ScriptedKeyImport(QObject* parent = nullptr);
+
+    // {ok, message} for an import's result, {error} for a failure.
+    Q_INVOKABLE void answer(const QVariantMap& outcome);
+    Q_INVOKABLE void hold();
+    // Shows a state as it is, for pictures of the screens.
+    Q_INVOKABLE void pose(bool busy, const QString& error);
+
+Q_SIGNALS:
+    void changed();
+    void answered();
+
+private:
+    QCoro::Task<norv::ImportResult> import(QString text);
+
+    QStringList m_imported;
+    int m_probes = 0;
+    std::optional<QVariantMap> m_outcome;
+};
+
+// A signed-out account controller over an empty library, for an
+// AccountScope: `opened` records the web pages it opens.
+class ScriptedAccount : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(norv::AccountController* controller READ controller CONSTANT)
+    Q_PROPERTY(QStringList opened MEMBER m_opened NOTIFY changed)
+
+public:
+    explicit ScriptedAccount(QObject* parent = nullptr);
+    ~ScriptedAccount() override;
+
+    norv::AccountController* controller() const { return m_controller.get(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    class Library;
+
+    std::unique_ptr<Library> m_library;
+    std::unique_ptr<norv::AccountController> m_controller;
+    QStringList m_opened;
 };
 
 // Location sheet models over a scripted account: `locations` are maps

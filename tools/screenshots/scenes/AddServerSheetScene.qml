@@ -1,5 +1,6 @@
 import QtQuick
 import Norv
+import NorvTest
 
 // The add-server sheet side by side: as it opens, after an empty clipboard,
 // and while an import runs.
@@ -34,12 +35,10 @@ Row {
                     anchors.bottom: parent.bottom
                     height: Math.min(item ? item.implicitHeight : 0, parent.height - 24)
                     sourceComponent: AddServerSheet {
-                        busy: pane.modelData.busy
-                        error: pane.modelData.error ? L10n.s.clipboardEmpty : null
-                        importKey: text => ({ then: done => {} })
-                        probeAll: () => {}
-                        readClipboard: () => ""
-                        buyKey: context => {}
+                        keyImport: ScriptedKeyImport {
+                            Component.onCompleted: pose(pane.modelData.busy,
+                                                        pane.modelData.error ? L10n.s.clipboardEmpty : "")
+                        }
                     }
                 }
             }
