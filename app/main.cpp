@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include "app_version.h"
 #include "app.h"
 #include "error_hooks.h"
 #include "engine.h"

@@ -8,8 +8,6 @@ class Engine;
 
 namespace norv {
 
-inline constexpr auto kAppVersion = NORV_VERSION;
-
 // Starts loading the types of the window and of its first screen in the
 // background, ahead of appMain (which otherwise starts it itself).
 void preloadWindowTypes(toolkit::Engine& engine);

@@ -9,7 +9,7 @@
 #include "control_client.h"
 #include "dispatcher.h"
 #include "l10n/l10n.h"
-#include "main.h"
+#include "app_version.h"
 #include "utils/exception.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "cli_command.h"
 #include "features/keys/key_parser.h"
-#include "features/profiles/iso_date_time.h"
+#include "utils/json/iso_date_time.h"
 #include "features/profiles/profile_factory.h"
 #include "l10n/l10n.h"
 #include "storage/kv_store.h"

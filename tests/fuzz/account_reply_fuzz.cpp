@@ -1,7 +1,7 @@
 // Answers of the account service: the body as the client reads it, then
 // each reading the client makes of it (keys, locations, a refusal's message).
 #include "features/account/account_api.h"
-#include "features/profiles/json_reader.h"
+#include "utils/json/json_reader.h"
 #include "fuzz_support.h"
 
 using namespace fuzzsupport;

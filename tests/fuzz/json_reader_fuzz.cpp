@@ -2,7 +2,7 @@
 // nlohmann::json: the same texts are accepted and read to the same values.
 #include <nlohmann/json.hpp>
 
-#include "features/profiles/json_reader.h"
+#include "utils/json/json_reader.h"
 #include "fuzz_support.h"
 
 using namespace fuzzsupport;

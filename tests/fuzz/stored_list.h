@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/profiles/json_reader.h"
+#include "utils/json/json_reader.h"
 #include "fuzz_support.h"
 
 namespace fuzzsupport {

@@ -1,5 +1,5 @@
 // The update endpoint's answer, read as the update check reads it.
-#include "features/profiles/json_reader.h"
+#include "utils/json/json_reader.h"
 #include "features/update/update_info.h"
 #include "fuzz_support.h"
 

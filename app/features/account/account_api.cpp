@@ -3,12 +3,12 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include "utils/json_members.h"
+#include "utils/json/json_members.h"
 #include "features/subscriptions/subscription.h"
 #include "l10n/l10n.h"
 #include "utils/defaults.h"
 #include "utils/http_exchange.h"
-#include "utils/shallow_json.h"
+#include "utils/json/shallow_json.h"
 
 using namespace Qt::StringLiterals;
 

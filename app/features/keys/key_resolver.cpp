@@ -10,12 +10,12 @@
 
 #include <QCoroNetworkReply>
 
-#include "features/keys/base64_text.h"
+#include "utils/text/base64_text.h"
 #include "features/keys/device_id.h"
-#include "features/keys/white_space.h"
+#include "utils/text/white_space.h"
 #include "features/subscriptions/subscription_headers.h"
 #include "l10n/l10n.h"
-#include "main.h"
+#include "app_version.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
 #include "utils/url_redaction.h"

@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "l10n/l10n.h"
-#include "features/keys/base64_text.h"
-#include "features/keys/decimal_text.h"
+#include "utils/text/base64_text.h"
+#include "utils/text/decimal_text.h"
 #include "features/keys/key_parser.h"
 #include "features/keys/share_uri.h"
-#include "features/keys/white_space.h"
+#include "utils/text/white_space.h"
 #include "json_reader.h"
 
 namespace norv {

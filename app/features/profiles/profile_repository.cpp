@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include "json_records.h"
+#include "storage/stored_list.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,13 +5,13 @@
 
 #include <QRegularExpression>
 
-#include "features/keys/decimal_text.h"
+#include "utils/text/decimal_text.h"
 #include "features/keys/share_uri.h"
-#include "features/keys/white_space.h"
-#include "features/profiles/iso_date_time.h"
+#include "utils/text/white_space.h"
+#include "utils/json/iso_date_time.h"
 #include "features/subscriptions/subscription_headers.h"
 #include "utils/defaults.h"
-#include "utils/shallow_json.h"
+#include "utils/json/shallow_json.h"
 
 using namespace Qt::StringLiterals;
 using nlohmann::ordered_json;

@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "features/keys/white_space.h"
+#include "utils/text/white_space.h"
 #include "features/profiles/flag_emoji.h"
 
 namespace norv {

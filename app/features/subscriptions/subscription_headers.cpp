@@ -5,10 +5,10 @@
 
 #include <QRegularExpression>
 
-#include "features/keys/base64_text.h"
-#include "features/keys/decimal_text.h"
+#include "utils/text/base64_text.h"
+#include "utils/text/decimal_text.h"
 #include "features/keys/share_uri.h"
-#include "features/keys/white_space.h"
+#include "utils/text/white_space.h"
 
 namespace norv {
 namespace {

@@ -1,6 +1,6 @@
 #include "subscription_repository.h"
 
-#include "features/profiles/json_records.h"
+#include "storage/stored_list.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "update_info.h"
 
-#include "utils/json_members.h"
+#include "utils/json/json_members.h"
 
 namespace norv {
 

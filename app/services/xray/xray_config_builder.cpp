@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "features/keys/white_space.h"
+#include "utils/text/white_space.h"
 #include "l10n/l10n.h"
 #include "utils/defaults.h"
 #include "utils/exception.h"

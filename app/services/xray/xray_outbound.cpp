@@ -14,14 +14,14 @@
 #include "callback_awaiter.h"
 #include "dispatcher.h"
 #include "xray_json.h"
-#include "features/keys/decimal_text.h"
+#include "utils/text/decimal_text.h"
 #include "features/keys/share_uri.h"
-#include "features/keys/white_space.h"
-#include "features/profiles/json_reader.h"
+#include "utils/text/white_space.h"
+#include "utils/json/json_reader.h"
 #include "features/subscriptions/subscription_headers.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
-#include "utils/shallow_json.h"
+#include "utils/json/shallow_json.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "features/account/account_api.h"
-#include "utils/json_members.h"
+#include "utils/json/json_members.h"
 #include "l10n/l10n.h"
 #include "scripted_http_server.h"
 #include "storage/kv_store.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "features/profiles/iso_date_time.h"
-#include "features/profiles/json_reader.h"
+#include "utils/json/iso_date_time.h"
+#include "utils/json/json_reader.h"
 #include "features/profiles/profile.h"
 #include "interface_language.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "features/profiles/json_reader.h"
+#include "utils/json/json_reader.h"
 #include "features/subscriptions/subscription.h"
 #include "../profiles/interface_language.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "features/profiles/iso_date_time.h"
+#include "utils/json/iso_date_time.h"
 
 namespace norv::jsonmembers {
 namespace {

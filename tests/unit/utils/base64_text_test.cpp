@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "features/keys/base64_text.h"
+#include "utils/text/base64_text.h"
 
 using namespace norv;
 using namespace Qt::StringLiterals;

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "features/keys/decimal_text.h"
+#include "utils/text/decimal_text.h"
 #include "iso_date_time.h"
 #include "json_escapes.h"
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "features/profiles/json_reader.h"
-#include "features/profiles/json_writer.h"
+#include "utils/json/json_reader.h"
+#include "utils/json/json_writer.h"
 
 using namespace norv;
 using namespace Qt::StringLiterals;

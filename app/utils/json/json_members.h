@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "features/profiles/json_reader.h"
+#include "utils/json/json_reader.h"
 
 namespace norv::jsonmembers {
 
