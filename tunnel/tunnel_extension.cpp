@@ -463,6 +463,11 @@ QCoro::Task<void> TunnelExtension::runCore(const FoundCore& core, const QByteArr
 {
     if (const auto refusal = co_await writeCheckedConfiguration(core, configuration))
         throw std::runtime_error(refusal->toStdString());
+    co_await launchCore(core, configuration);
+}
+
+QCoro::Task<void> TunnelExtension::launchCore(const FoundCore& core, const QByteArray& configuration)
+{
     m_configuration = configuration;
     m_parsedConfiguration = parseObject(configuration).value_or(Json::object());
     if (m_settings.manageNetwork)
@@ -532,7 +537,14 @@ QCoro::Task<QString> TunnelExtension::reload(QByteArray configuration)
                                  QStringLiteral("The tunnel was stopped during the reload"));
     const QString failure = m_reloadFailure;
     qCWarning(lcExtension).noquote() << "reload failed, going back to the previous configuration:" << failure;
-    const bool restored = co_await restartCore(core, previous, generation);
+    bool restored = false;
+    try {
+        // The core accepted it when it started.
+        writePrivateFile(coreConfigPath(m_settings.identifier), forCore(previous));
+        restored = co_await restartCore(core, previous, generation);
+    } catch (const FileError& error) {
+        m_reloadFailure = QString::fromUtf8(error.what());
+    }
     if (restored) {
         if (m_status == wire::connecting)
             markConnected();
@@ -552,7 +564,7 @@ QCoro::Task<bool> TunnelExtension::restartCore(FoundCore core, QByteArray config
     if (generation != m_generation)
         co_return false;
     try {
-        co_await runCore(core, configuration);
+        co_await launchCore(core, configuration);
     } catch (const std::exception& error) {
         m_reloadFailure = QString::fromUtf8(error.what());
         co_return false;

@@ -92,11 +92,16 @@ private:
     // it finishes, ending the block when `releaseBlock`.
     void tunnelDown(std::optional<QString> failure, bool releaseBlock);
     QCoro::Task<QString> reload(QByteArray configuration);
+    // Stops the core and starts it again with a checked configuration, already
+    // in its file; whether it answers.
     QCoro::Task<bool> restartCore(FoundCore core, QByteArray configuration, quint64 generation);
     // Writes the configuration where the core reads it and has the core check
     // it; the refusal's text, or none.
     QCoro::Task<std::optional<QString>> writeCheckedConfiguration(FoundCore core, QByteArray configuration);
+    // Checks the configuration, then starts the core with it.
     QCoro::Task<void> runCore(const FoundCore& core, const QByteArray& configuration);
+    // Starts the core with the checked configuration already in its file.
+    QCoro::Task<void> launchCore(const FoundCore& core, const QByteArray& configuration);
     // The configuration as the core gets it: on our device, with our mark.
     QByteArray forCore(const QByteArray& configuration) const;
     // Why the configuration's metrics port cannot be ours, when it cannot.

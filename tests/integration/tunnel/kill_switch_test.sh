@@ -7,28 +7,16 @@
 #   kill_switch_test.sh NORV_TUNNEL TUNNEL_TOOL FAKE_CORE
 set -euo pipefail
 tunnel=$1 tool=$2 core=$3
-skip() { echo "skipped: $*"; exit 77; }
+source "$(dirname "${BASH_SOURCE[0]}")/namespace_test_lib.sh"
 
 [ "$(id -u)" = 0 ] || skip "needs root for network namespaces"
-for command in ip nft python3 timeout; do command -v "$command" >/dev/null || skip "needs $command"; done
+need_commands ip nft python3 timeout
 [ -c /dev/net/tun ] || skip "needs /dev/net/tun"
 
 client="norv-ks-client-$$" server="norv-ks-server-$$"
-work=$(mktemp -d)
-extension_pid=
-cleanup() {
-  [ -n "$extension_pid" ] && kill -9 "$extension_pid" 2>/dev/null || true
-  ip netns pids "$server" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
-  ip netns pids "$client" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
-  ip netns del "$client" 2>/dev/null || true
-  ip netns del "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# A timeout or an interrupt still ends what the test started.
-trap 'exit 1' INT TERM HUP
-ip netns add "$client" 2>/dev/null || skip "cannot make network namespaces here"
-ip netns add "$server"
+begin_namespace_test
+add_namespace "$client"
+add_namespace "$server"
 ip link add ks-up-$$ netns "$client" type veth peer name ks-down-$$ netns "$server"
 in_client() { ip netns exec "$client" "$@"; }
 in_server() { ip netns exec "$server" "$@"; }

@@ -5,26 +5,18 @@
 #   loopback_guard_test.sh NORV_TUNNEL TUNNEL_TOOL FAKE_CORE
 set -euo pipefail
 tunnel=$1 tool=$2 core=$3
-skip() { echo "skipped: $*"; exit 77; }
+source "$(dirname "${BASH_SOURCE[0]}")/namespace_test_lib.sh"
 
 if [ "${4:-}" != --inside ]; then
   [ "$(id -u)" = 0 ] || skip "needs root for a network namespace and another user"
-  for command in unshare setpriv ip nft; do command -v "$command" >/dev/null || skip "needs $command"; done
+  need_commands unshare setpriv ip nft
   unshare -n true 2>/dev/null || skip "cannot make a network namespace here"
   exec unshare -n "$0" "$tunnel" "$tool" "$core" --inside
 fi
 
 ip link set lo up
 nft list tables >/dev/null 2>&1 || skip "nftables does not work here"
-work=$(mktemp -d)
-extension_pid=
-cleanup() {
-  [ -n "$extension_pid" ] && kill -9 "$extension_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# A timeout or an interrupt still ends what the test started.
-trap 'exit 1' INT TERM HUP
+begin_namespace_test
 export XDG_RUNTIME_DIR="$work/run" NORV_TUNNEL_CORE="$core"
 unset NORV_TUNNEL_NETWORK
 mkdir -p "$XDG_RUNTIME_DIR"

@@ -8,7 +8,7 @@
 #   privileged_extension_test.sh NORV_TUNNEL TUNNEL_TOOL LIBRARY_DIR FAKE_CORE
 set -euo pipefail
 tunnel=$1 tool=$2 libraries=$3 core=$4
-skip() { echo "skipped: $*"; exit 77; }
+source "$(dirname "${BASH_SOURCE[0]}")/namespace_test_lib.sh"
 
 if [ "${5:-}" = --inside ]; then
   # In private mount and network namespaces: /usr/local/bin shows the folder
@@ -21,20 +21,10 @@ if [ "${5:-}" = --inside ]; then
 fi
 
 [ "$(id -u)" = 0 ] || skip "needs root to give a file capability and to act as another user"
-for command in setcap getcap setpriv unshare mount ip; do
-  command -v "$command" >/dev/null || skip "needs $command"
-done
+need_commands setcap getcap setpriv unshare mount ip
 
-work=$(mktemp -d)
+begin_namespace_test
 chmod 755 "$work"
-extension_pid=
-cleanup() {
-  [ -n "$extension_pid" ] && kill -9 "$extension_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# A timeout or an interrupt still ends what the test started.
-trap 'exit 1' INT TERM HUP
 
 mkdir -p "$work/bin" "$work/lib" "$work/user/run" "$work/user/path" "$work/user/.config/norv-vpn"
 cp "$tunnel" "$work/bin/norv-tunnel"

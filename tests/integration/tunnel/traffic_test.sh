@@ -12,35 +12,23 @@
 #   traffic_test.sh NORV_TUNNEL TUNNEL_TOOL RELAY_CORE TRAFFIC_WORLD_PY
 set -uo pipefail
 tunnel=$1 tool=$2 core=$3 world=$4
-skip() { echo "skipped: $*"; exit 77; }
+source "$(dirname "${BASH_SOURCE[0]}")/namespace_test_lib.sh"
 
 [ "$(id -u)" = 0 ] || skip "needs root for network namespaces"
 [ -c /dev/net/tun ] || skip "needs /dev/net/tun"
-for command in ip nft python3; do
-  command -v "$command" >/dev/null || skip "needs $command"
-done
+need_commands ip nft python3
 
 suffix=$$
 inet=norvt-inet-$suffix client=norvt-client-$suffix
-work=$(mktemp -d)
 made_netns_dir=
 [ -d /etc/netns ] || made_netns_dir=yes
-cleanup() {
-  for namespace in "$client" "$inet"; do
-    for pid in $(ip netns pids "$namespace" 2>/dev/null); do kill -9 "$pid" 2>/dev/null; done
-  done
-  sleep 0.2
-  ip netns del "$client" 2>/dev/null
-  ip netns del "$inet" 2>/dev/null
-  rm -rf "/etc/netns/$client" "$work"
+clean_up_more() {
+  rm -rf "/etc/netns/$client"
   [ -n "$made_netns_dir" ] && rmdir /etc/netns 2>/dev/null
-  true
 }
-trap cleanup EXIT
-# A timeout or an interrupt still ends what the test started.
-trap 'exit 1' INT TERM HUP
-ip netns add "$inet" 2>/dev/null || skip "cannot create network namespaces here"
-ip netns add "$client"
+begin_namespace_test
+add_namespace "$inet"
+add_namespace "$client"
 in_inet() { ip netns exec "$inet" "$@"; }
 in_client() { ip netns exec "$client" "$@"; }
 ip netns exec "$client" nft list tables >/dev/null 2>&1 || skip "nftables does not work here"
