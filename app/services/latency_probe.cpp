@@ -1,40 +1,66 @@
 #include "latency_probe.h"
 
+#include <cerrno>
 #include <memory>
 
-#include <QElapsedTimer>
-#include <QTcpSocket>
-#include <QTimer>
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+#include <QUrl>
 
-#include "callback_awaiter.h"
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace norv {
 namespace {
 
-// Resolves with true once `socket` connects, false on its first error or when
-// `timer` fires, whichever comes first.
-toolkit::CallbackAwaiter<bool> connectedOrFailed(QTcpSocket* socket, QTimer* timer)
+using Clock = std::chrono::steady_clock;
+
+// Whether the socket connects to `address` before `deadline`.
+bool connects(const addrinfo& address, Clock::time_point deadline)
 {
-    return toolkit::CallbackAwaiter<bool>([socket, timer](std::function<void(bool)> done) {
-        auto settle = std::make_shared<std::function<void(bool)>>(std::move(done));
-        auto once = [socket, timer, settle](bool ok) {
-            if (!*settle)
-                return;
-            auto finish = std::move(*settle);
-            *settle = nullptr;
-            timer->stop();
-            QObject::disconnect(socket, nullptr, timer, nullptr);
-            QObject::disconnect(timer, nullptr, socket, nullptr);
-            // Resumed from the event loop, not from inside the socket's own
-            // signal: the probe then aborts and destroys the socket, and Qt
-            // went on using it after the signal returned.
-            QTimer::singleShot(0, timer, [finish = std::move(finish), ok]() { finish(ok); });
-        };
-        QObject::connect(socket, &QAbstractSocket::connected, timer, [once]() { once(true); });
-        QObject::connect(socket, &QAbstractSocket::errorOccurred, timer, [once]() { once(false); });
-        QObject::connect(timer, &QTimer::timeout, socket, [once]() { once(false); });
-        timer->start();
-    });
+    const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+    if (fd < 0)
+        return false;
+    bool connected = ::connect(fd, address.ai_addr, address.ai_addrlen) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        pollfd waiting{fd, POLLOUT, 0};
+        int ready = 0;
+        do {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            ready = left > 0 ? ::poll(&waiting, 1, static_cast<int>(left)) : 0;
+        } while (ready < 0 && errno == EINTR);
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = ready == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+    ::close(fd);
+    return connected;
+}
+
+// The milliseconds from the start of the name look-up until a connection
+// opened. It runs on a worker thread, so the time is taken when the
+// handshake completes, not when a busy interface thread gets round to it.
+std::optional<int> timedConnect(const QByteArray& host, int port)
+{
+    const auto start = Clock::now();
+    const auto deadline = start + LatencyProbe::kConnectTimeout;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (host.isEmpty() || ::getaddrinfo(host.constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+        return std::nullopt;
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
+    for (const addrinfo* address = found; address && Clock::now() < deadline; address = address->ai_next) {
+        if (connects(*address, deadline))
+            return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    }
+    return std::nullopt;
 }
 
 struct SharedRun {
@@ -68,24 +94,14 @@ QCoro::Task<std::optional<int>> LatencyProbe::tcp(QString host, int port)
 {
     if (port < 1 || port > 65535)
         co_return std::nullopt;
-    QTcpSocket socket;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setInterval(kConnectTimeout);
-    QElapsedTimer stopwatch;
-    stopwatch.start();
-    socket.connectToHost(host, static_cast<quint16>(port));
-    // An address literal can fail or connect inside connectToHost itself.
-    bool connected = socket.state() == QAbstractSocket::ConnectedState;
-    if (!connected && socket.state() != QAbstractSocket::UnconnectedState) {
-        auto waiting = connectedOrFailed(&socket, &timer);
-        connected = co_await waiting;
-    }
-    const qint64 elapsed = stopwatch.elapsed();
-    socket.abort();
-    if (!connected)
-        co_return std::nullopt;
-    co_return static_cast<int>(elapsed);
+    auto promise = std::make_shared<QPromise<std::optional<int>>>();
+    QFuture<std::optional<int>> result = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, host = QUrl::toAce(host), port]() {
+        promise->addResult(timedConnect(host, port));
+        promise->finish();
+    });
+    co_return co_await result;
 }
 
 QCoro::Task<QHash<QString, int>> LatencyProbe::tcpMany(QList<Target> targets, ResultCallback onResult,

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include <QHostAddress>
 #include <QTcpServer>
 
@@ -61,6 +64,19 @@ TEST(LatencyProbe, TcpMeasuresAnOpenPortAndFailsOnAClosedOne)
 
     EXPECT_EQ(testsupport::runTask(LatencyProbe::tcp(u"127.0.0.1"_s, closedLoopbackPort())), std::nullopt);
     EXPECT_EQ(testsupport::runTask(LatencyProbe::tcp(u"127.0.0.1"_s, 0)), std::nullopt);
+}
+
+TEST(LatencyProbe, TcpTimesTheHandshakeNotABusyInterfaceThread)
+{
+    // A loopback connection opens in well under a millisecond; the interface
+    // thread busy for 300 ms meanwhile once made it read as 300.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    auto probe = LatencyProbe::tcp(u"localhost"_s, server.serverPort());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto delay = testsupport::runTask(std::move(probe));
+    ASSERT_TRUE(delay.has_value());
+    EXPECT_LT(*delay, 150);
 }
 
 TEST(LatencyProbe, ManyProbesInARowLeaveEverySocketAlone)
