@@ -43,7 +43,7 @@ AppTheme::AppTheme(DesktopAppearance* appearance, QObject* parent)
 
 AppTheme* AppTheme::instance()
 {
-    static auto* const appearance = new DesktopAppearance(QDBusConnection::sessionBus());
+    static auto* const appearance = new DesktopAppearance(QDBusConnection::sessionBus(), DesktopAppearance::defaultMemoryFile());
     static auto* const theme = new AppTheme(appearance);
     return theme;
 }

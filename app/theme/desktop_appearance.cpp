@@ -1,10 +1,14 @@
 #include "desktop_appearance.h"
 
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -36,14 +40,49 @@ QVariant unwrap(QVariant value)
     return value;
 }
 
+DesktopAppearance::ColorScheme rememberedScheme(const QString& file)
+{
+    QFile memory(file);
+    if (file.isEmpty() || !memory.open(QIODevice::ReadOnly))
+        return DesktopAppearance::ColorScheme::NoPreference;
+    const QByteArray text = memory.read(16).trimmed();
+    if (text == "dark")
+        return DesktopAppearance::ColorScheme::Dark;
+    if (text == "light")
+        return DesktopAppearance::ColorScheme::Light;
+    return DesktopAppearance::ColorScheme::NoPreference;
+}
+
+void rememberScheme(const QString& file, DesktopAppearance::ColorScheme scheme)
+{
+    if (file.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(file).path());
+    QFile memory(file);
+    if (!memory.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qCDebug(lcAppearance) << "cannot keep the colour scheme in" << file << memory.errorString();
+        return;
+    }
+    switch (scheme) {
+    case DesktopAppearance::ColorScheme::Dark: memory.write("dark\n"); break;
+    case DesktopAppearance::ColorScheme::Light: memory.write("light\n"); break;
+    case DesktopAppearance::ColorScheme::NoPreference: memory.write("none\n"); break;
+    }
+}
+
 } // namespace
 
-DesktopAppearance::DesktopAppearance(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), m_bus(bus), m_paletteDark(isDarkPalette(QGuiApplication::palette()))
+DesktopAppearance::DesktopAppearance(const QDBusConnection& bus, QString memoryFile, QObject* parent)
+    : QObject(parent),
+      m_bus(bus),
+      m_memoryFile(std::move(memoryFile)),
+      m_scheme(rememberedScheme(m_memoryFile)),
+      m_paletteDark(isDarkPalette(QGuiApplication::palette()))
 {
     qApp->installEventFilter(this);
     if (!m_bus.isConnected()) {
         qCDebug(lcAppearance) << "no session bus; following the palette";
+        m_scheme = ColorScheme::NoPreference;
         return;
     }
     // The slot's argument types must be known by name before connecting.
@@ -66,8 +105,11 @@ void DesktopAppearance::readSetting(const QString& nameSpace, const QString& key
         watcher->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *watcher;
         if (reply.isError()) {
-            // Missing keys are normal (each desktop has its own); nothing changes.
+            // Missing keys are normal (each desktop has its own); only the
+            // remembered scheme stops standing in.
             qCDebug(lcAppearance) << "portal read" << nameSpace << key << "failed:" << reply.error().message();
+            if (nameSpace == kAppearance && key == kColorScheme)
+                setScheme(ColorScheme::NoPreference);
             return;
         }
         apply(nameSpace, key, reply.value().variant());
@@ -83,11 +125,10 @@ void DesktopAppearance::apply(const QString& nameSpace, const QString& key, cons
 {
     const QVariant value = unwrap(raw);
     if (nameSpace == kAppearance && key == kColorScheme) {
-        const ColorScheme scheme = schemeFromPortal(value);
-        if (scheme == m_scheme)
-            return;
-        m_scheme = scheme;
-    } else if (nameSpace == kGnomeInterface && key == kEnableAnimations) {
+        setScheme(schemeFromPortal(value));
+        return;
+    }
+    if (nameSpace == kGnomeInterface && key == kEnableAnimations) {
         const bool enabled = !value.canConvert<bool>() || value.toBool();
         if (enabled == m_gnomeAnimations)
             return;
@@ -145,6 +186,20 @@ bool DesktopAppearance::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp)
         setPaletteDark(isDarkPalette(QGuiApplication::palette()));
     return QObject::eventFilter(watched, event);
+}
+
+void DesktopAppearance::setScheme(ColorScheme scheme)
+{
+    if (scheme == m_scheme)
+        return;
+    m_scheme = scheme;
+    rememberScheme(m_memoryFile, scheme);
+    Q_EMIT changed();
+}
+
+QString DesktopAppearance::defaultMemoryFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/norv-vpn/color-scheme"_s;
 }
 
 void DesktopAppearance::setPaletteDark(bool dark)

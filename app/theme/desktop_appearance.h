@@ -10,14 +10,20 @@ namespace norv {
 // The desktop's light/dark preference and its wish for less motion, read from
 // the freedesktop settings portal without blocking and followed live. Where
 // the portal is missing or has no preference, the application palette decides.
+// The portal answers after the first frame, so the last answer is kept in a
+// file and stands in until then: a dark desktop starts dark.
 class DesktopAppearance : public QObject {
     Q_OBJECT
 
 public:
     enum class ColorScheme { NoPreference, Dark, Light };
 
-    // Reads the portal on `bus` (a disconnected bus means: palette only).
-    explicit DesktopAppearance(const QDBusConnection& bus, QObject* parent = nullptr);
+    // Reads the portal on `bus` (a disconnected bus means: palette only);
+    // `memoryFile`, when given, keeps the last scheme between starts.
+    explicit DesktopAppearance(const QDBusConnection& bus, QString memoryFile = {}, QObject* parent = nullptr);
+
+    // Where the application keeps the last scheme.
+    static QString defaultMemoryFile();
 
     ColorScheme colorScheme() const { return m_scheme; }
     bool paletteDark() const { return m_paletteDark; }
@@ -43,8 +49,10 @@ private:
     void readSetting(const QString& nameSpace, const QString& key);
     void apply(const QString& nameSpace, const QString& key, const QVariant& value);
     void setPaletteDark(bool dark);
+    void setScheme(ColorScheme scheme);
 
     QDBusConnection m_bus;
+    QString m_memoryFile;
     ColorScheme m_scheme = ColorScheme::NoPreference;
     bool m_paletteDark = false;
     bool m_gnomeAnimations = true;

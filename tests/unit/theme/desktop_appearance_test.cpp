@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,37 @@ TEST_F(PortalTest, ReadsThePreferenceAndFollowsChanges)
     announce(u"org.gnome.desktop.interface"_s, u"enable-animations"_s, false);
     ASSERT_TRUE(testsupport::waitUntil([&]() { return appearance.reduceMotion(); }));
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(PortalTest, TheLastSchemeStandsInUntilThePortalAnswers)
+{
+    // The portal answers after the first frame: without the last answer a
+    // dark desktop started light and faded to dark.
+    QTemporaryDir folder;
+    const QString memory = folder.filePath(u"cache/color-scheme"_s);
+    portal.values[u"org.freedesktop.appearance/color-scheme"_s] = QVariant::fromValue(1u);
+    servePortal();
+    {
+        DesktopAppearance first(*client, memory);
+        ASSERT_TRUE(testsupport::waitUntil([&]() { return first.colorScheme() == Scheme::Dark; }));
+    }
+
+    DesktopAppearance second(*client, memory);
+    EXPECT_EQ(second.colorScheme(), Scheme::Dark);
+    QSignalSpy changed(&second, &DesktopAppearance::changed);
+    portal.values[u"org.freedesktop.appearance/color-scheme"_s] = QVariant::fromValue(2u);
+    announce(u"org.freedesktop.appearance"_s, u"color-scheme"_s, QVariant::fromValue(2u));
+    ASSERT_TRUE(testsupport::waitUntil([&]() { return second.colorScheme() == Scheme::Light; }));
+    // The portal's first answer matched the remembered one: one signal, for
+    // the real change.
+    EXPECT_EQ(changed.count(), 1);
+
+    // Without a preference on the portal the palette decides again.
+    portal.values.clear();
+    DesktopAppearance third(*client, memory);
+    EXPECT_EQ(third.colorScheme(), Scheme::Light);
+    ASSERT_TRUE(testsupport::waitUntil([&]() { return third.colorScheme() == Scheme::NoPreference; }));
+    EXPECT_EQ(DesktopAppearance(QDBusConnection(u"none"_s), memory).colorScheme(), Scheme::NoPreference);
 }
 
 TEST_F(PortalTest, ReducedMotionFromEitherDesktop)
