@@ -13,6 +13,9 @@ T.Dialog {
     property string acceptLabel: ""
     property string rejectLabel: ""
     property bool destructive: false
+    // Over an open sheet the window is dimmed already: a second scrim would
+    // darken it twice.
+    property bool overSheet: false
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -25,13 +28,22 @@ T.Dialog {
     spacing: 16
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
 
+    onAboutToShow: {
+        const shown = parent ? parent.children : [];
+        overSheet = false;
+        for (let i = 0; i < shown.length; ++i) {
+            if (shown[i].objectName === "sheetScrim" && shown[i].visible)
+                overSheet = true;
+        }
+    }
+
     implicitWidth: 400
     implicitHeight: contentHeight + topPadding + bottomPadding
                     + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0)
 
     T.Overlay.modal: Rectangle {
         objectName: "dialogScrim"
-        color: AppTheme.colors.scrim
+        color: root.overSheet ? "transparent" : AppTheme.colors.scrim
     }
 
     background: Rectangle {

@@ -26,7 +26,9 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: active ? root.height - height - root.bottomMargin : root.height + 8
         width: Math.min(root.width - 32, Math.max(label.implicitWidth + 40, shownStays ? 320 : 200), 560)
-        height: label.implicitHeight + 28 + (actions.active ? actions.implicitHeight : 0)
+        // A long notice keeps inside the window and scrolls its text.
+        height: Math.min(label.implicitHeight + 28 + actionsHeight, Math.max(0, root.height - root.bottomMargin - 16))
+        readonly property real actionsHeight: actions.active ? actions.implicitHeight : 0
         radius: 16
         color: AppTheme.colors.textPrimary
         opacity: active ? 1 : 0
@@ -42,6 +44,7 @@ Item {
                 if (NoticeCenter.current.length > 0) {
                     bar.shownText = NoticeCenter.current;
                     bar.shownStays = NoticeCenter.currentStays;
+                    textView.contentY = 0;
                 }
             }
         }
@@ -60,26 +63,38 @@ Item {
             cornerRadius: bar.radius
         }
 
-        // Built with the first notice: until then its font is not needed.
-        Loader {
-            id: label
-            anchors.top: parent.top
-            anchors.left: parent.left
-            anchors.right: parent.right
+        Flickable {
+            id: textView
+            objectName: "noticeScroll"
+            anchors.fill: parent
             anchors.topMargin: 14
+            anchors.bottomMargin: 14 + bar.actionsHeight
             anchors.leftMargin: 20
             anchors.rightMargin: 20
-            active: bar.shownText.length > 0
-            sourceComponent: AppText {
-                objectName: "noticeText"
-                text: bar.shownText
-                font.pixelSize: 14
-                font.weight: Font.Medium
-                color: AppTheme.colors.background
-                wrapMode: Text.Wrap
-                elide: Text.ElideNone
-                maximumLineCount: bar.shownStays ? 1000 : 4
-                horizontalAlignment: Text.AlignLeft
+            contentWidth: width
+            contentHeight: label.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentHeight > height
+            clip: interactive
+
+            // Built with the first notice: until then its font is not needed.
+            Loader {
+                id: label
+                width: textView.width
+                active: bar.shownText.length > 0
+                sourceComponent: AppText {
+                    objectName: "noticeText"
+                    text: bar.shownText
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                    color: AppTheme.colors.background
+                    wrapMode: Text.Wrap
+                    // A passing notice stays short; one that asks for action
+                    // shows whole.
+                    elide: bar.shownStays ? Text.ElideNone : Text.ElideRight
+                    maximumLineCount: bar.shownStays ? 1000 : 4
+                    horizontalAlignment: Text.AlignLeft
+                }
             }
         }
 

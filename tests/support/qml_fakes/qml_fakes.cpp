@@ -13,6 +13,7 @@
 #include "features/account/account_api.h"
 #include "services/corelink.h"
 #include "storage/kv_store.h"
+#include "theme/notice_center.h"
 #include "utils/logger.h"
 
 using namespace Qt::StringLiterals;
@@ -67,6 +68,11 @@ void Testing::clearLog()
 int Testing::logSize() const
 {
     return int(norv::vpnLogBuffer().size());
+}
+
+void Testing::showStayingNotice(const QString& text)
+{
+    norv::NoticeCenter::instance()->showUntilDismissed(text);
 }
 
 QString Testing::clipboardText() const

@@ -27,6 +27,8 @@ public:
     Q_INVOKABLE int logSize() const;
     Q_INVOKABLE QString clipboardText() const;
     Q_INVOKABLE void setClipboardText(const QString& text);
+    // Puts up a notice that waits for the user to dismiss it.
+    Q_INVOKABLE void showStayingNotice(const QString& text);
     // The text stored under `key` in the settings store; empty when none.
     Q_INVOKABLE QString stored(const QString& key) const;
 };
