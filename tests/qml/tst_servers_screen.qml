@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import QtTest
 import Norv
 import NorvTest
@@ -31,6 +32,20 @@ Item {
             anchors.fill: parent
             controller: NorvTest.appState
             HomeScreen { anchors.fill: parent }
+        }
+    }
+
+    // The screen as the second tab of the shell, built behind the first.
+    Component {
+        id: backgroundTab
+        StackLayout {
+            anchors.fill: parent
+            currentIndex: 0
+            Item {}
+            AppStateScope {
+                controller: NorvTest.appState
+                ServersScreen { anchors.fill: parent }
+            }
         }
     }
 
@@ -156,6 +171,22 @@ Item {
             dialog.accept();
             tryCompare(NorvTest.appState, "standaloneProfileIds", [ids[1]], 3000);
             compare(NoticeCenter.current, "Deleted: " + key);
+        }
+
+        // The first import made from the home tab: the header's buttons
+        // appear while the servers tab is hidden, and must fit once it shows.
+        function test_headerButtonsFitAfterAnImportFromAnotherTab() {
+            const tabs = createTemporaryObject(backgroundTab, root);
+            wait(100);
+            NorvTest.addKey(alpha);
+            wait(100);
+            tabs.currentIndex = 1;
+            const list = findChild(tabs, "serversList");
+            let add = null;
+            tryVerify(() => (add = findChild(list, "addServerButton")) !== null && add.visible);
+            wait(100);
+            const right = add.mapToItem(list, add.width, 0).x;
+            verify(right <= list.width - 20, "the add button ends at " + right + " of " + list.width);
         }
 
         function test_everyAddButtonOpensTheAddServerSheet() {

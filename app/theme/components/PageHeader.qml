@@ -87,7 +87,10 @@ ColumnLayout {
             Accessible.name: text
         }
 
-        Row {
+        // A layout, not a positioner: a Row keeps the width it had when an
+        // action showed up while the page was hidden, and pushes the last
+        // action past the edge.
+        RowLayout {
             id: actionRow
             spacing: 10
             Layout.alignment: Qt.AlignVCenter
