@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Norv
+import NorvTest
 
 Item {
     id: root
@@ -17,6 +18,14 @@ Item {
     SubscriptionLine { id: line; y: 700; width: 380; text: "Until Apr 30, 2026" }
     SignalSpy { id: renewals; target: line; signalName: "renew" }
 
+    Component {
+        id: shellComponent
+        AppStateScope {
+            controller: NorvTest.appState
+            MobileShell { anchors.fill: parent; appState: NorvTest.appState }
+        }
+    }
+
     TestCase {
         name: "HomeScreen"
         when: windowShown
@@ -32,6 +41,43 @@ Item {
             compare(findChild(home, "heroTitle").text, "Not connected");
             mouseClick(summary);
             compare(openServers.count, 1);
+        }
+    }
+
+    // Short windows: the home tab ends above the floating tab bar, and what
+    // does not fit scrolls into view.
+    TestCase {
+        name: "HomeAboveTheTabBar"
+        when: windowShown
+
+        function test_contentEndsAboveTheBar_data() {
+            const soon = new Date(Date.now() + 2 * 86400000);
+            const later = new Date(Date.now() + 200 * 86400000);
+            return [
+                {tag: "360x600 renew banner", height: 600, expiresAt: soon},
+                {tag: "360x600 until line", height: 600, expiresAt: later},
+                {tag: "360x640 renew banner", height: 640, expiresAt: soon},
+                {tag: "360x640 until line", height: 640, expiresAt: later},
+            ];
+        }
+
+        function test_contentEndsAboveTheBar(data) {
+            NorvTest.reset();
+            L10n.setLanguage("ru");
+            NorvTest.addSubscription("Family", ["trojan://secret@c.example:443#Gamma"],
+                                     {select: true, expiresAt: data.expiresAt});
+            const shell = createTemporaryObject(shellComponent, root, {width: 360, height: data.height});
+            const line = () => findChild(shell, "subscriptionLine");
+            tryVerify(() => line() !== null && line().visible && line().height > 0, 2000);
+            wait(100);
+            const flick = findChild(shell, "homeLayout");
+            const bar = findChild(shell, "tabBar");
+            const viewEnd = flick.mapToItem(shell, 0, flick.height).y;
+            verify(viewEnd <= bar.y, "the view ends at " + viewEnd + ", the bar starts at " + bar.y);
+            flick.contentY = Math.max(0, flick.contentHeight - flick.height);
+            const bottom = line().mapToItem(shell, 0, line().height).y;
+            verify(bottom <= viewEnd, "the content ends at " + bottom + ", the view at " + viewEnd);
+            L10n.setLanguage("en");
         }
     }
 

@@ -9,16 +9,19 @@ import Norv
 // centred and at most 440 wide.
 Flickable {
     id: root
+    objectName: "homeLayout"
 
     property Component header: null
     property Component hero: null
     property Component body: null
     property real margins: 20
-    // Kept clear at the bottom, below the margin (a floating tab bar).
+    // Kept clear at the bottom (a floating tab bar): the view ends above
+    // it, so nothing sits under the bar and what does not fit scrolls.
     property real safeAreaBottom: 0
 
+    anchors.bottomMargin: safeAreaBottom
     contentWidth: width
-    contentHeight: Math.max(height, column.implicitHeight + 2 * margins + safeAreaBottom)
+    contentHeight: Math.max(height, column.implicitHeight + 2 * margins)
     boundsBehavior: Flickable.StopAtBounds
     clip: true
 
@@ -29,7 +32,7 @@ Flickable {
         x: root.margins
         y: root.margins
         width: root.width - 2 * root.margins
-        height: root.contentHeight - 2 * root.margins - root.safeAreaBottom
+        height: root.contentHeight - 2 * root.margins
         spacing: 24
 
         Loader {
