@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QQmlEngine>
+#include <QRawFont>
 
 #include "app_fonts.h"
 #include "desktop_appearance.h"
@@ -96,6 +97,19 @@ QString AppTheme::fontFamily() const
 QString AppTheme::displayFamily() const
 {
     return registerAppFonts().display;
+}
+
+QString AppTheme::displayFamilyFor(const QString& text) const
+{
+    const AppFontFamilies& fonts = registerAppFonts();
+    if (fonts.display == fonts.base)
+        return fonts.base;
+    static const QRawFont display = QRawFont::fromFont(QFont(fonts.display));
+    for (const QChar c : text) {
+        if (c.isLetter() && !display.supportsCharacter(c))
+            return fonts.base;
+    }
+    return fonts.display;
 }
 
 QString AppTheme::monoFamily() const

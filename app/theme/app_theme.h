@@ -73,6 +73,10 @@ public:
     void setBlendDuration(int ms);
     QString fontFamily() const;
     QString displayFamily() const;
+    // The display family for `text`, or the base family for the whole of a
+    // text with letters the display face lacks (Cyrillic): one glyph at a
+    // time from another face reads as two typefaces mixed.
+    Q_INVOKABLE QString displayFamilyFor(const QString& text) const;
     QString monoFamily() const;
 
 Q_SIGNALS:

@@ -67,7 +67,7 @@ Column {
             Text {
                 objectName: "heroTitle"
                 text: root.title
-                font.family: AppTheme.displayFamily
+                font.family: AppTheme.displayFamilyFor(text)
                 font.pixelSize: root.titleSize
                 font.weight: Font.Bold
                 color: AppTheme.colors.textPrimary

@@ -29,7 +29,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 20
         text: L10n.s.noServers
-        font.family: AppTheme.displayFamily
+        font.family: AppTheme.displayFamilyFor(text)
         font.pixelSize: 22
         font.weight: Font.Bold
         color: AppTheme.colors.textPrimary

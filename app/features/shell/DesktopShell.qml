@@ -89,7 +89,7 @@ Item {
                 }
                 AppText {
                     text: L10n.s.shellProductName
-                    font.family: AppTheme.displayFamily
+                    font.family: AppTheme.displayFamilyFor(text)
                     font.pixelSize: 20
                     font.weight: Font.Bold
                 }

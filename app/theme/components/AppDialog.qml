@@ -60,7 +60,7 @@ T.Dialog {
             Layout.fillWidth: true
             visible: text.length > 0
             text: root.title
-            font.family: AppTheme.displayFamily
+            font.family: AppTheme.displayFamilyFor(text)
             font.pixelSize: 22
             font.weight: Font.Bold
             color: AppTheme.colors.textPrimary

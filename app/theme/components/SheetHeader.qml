@@ -25,7 +25,7 @@ RowLayout {
             Layout.fillWidth: true
             visible: text.length > 0
             text: root.title
-            font.family: AppTheme.displayFamily
+            font.family: AppTheme.displayFamilyFor(text)
             font.pixelSize: 22
             font.weight: Font.Bold
             color: AppTheme.colors.textPrimary

@@ -43,6 +43,21 @@ TEST_F(AppThemeTest, VariantsCarryTheirPaletteAndFonts)
     EXPECT_EQ(dark.monoFamily, u"JetBrains Mono"_s);
 }
 
+TEST_F(AppThemeTest, TitlesWithLettersTheDisplayFaceLacksUseTheBaseFamilyWhole)
+{
+    // Space Grotesk has no Cyrillic: such a title once mixed two typefaces.
+    const AppTheme theme(&appearance);
+    const std::vector<std::pair<QString, QString>> cases{
+        {u"Servers"_s, u"Space Grotesk"_s},
+        {u"Déjà 42 · ping"_s, u"Space Grotesk"_s},
+        {u"Серверы"_s, u"Inter"_s},
+        {u"VPN 2 · Настройки"_s, u"Inter"_s},
+        {QString(), u"Space Grotesk"_s},
+    };
+    for (const auto& [title, family] : cases)
+        EXPECT_EQ(theme.displayFamilyFor(title), family) << title.toStdString();
+}
+
 TEST_F(AppThemeTest, ChangeBlendsEveryRoleThenSettles)
 {
     AppTheme theme(&appearance);
