@@ -1,5 +1,6 @@
 // The floor of the whole-app figures: the least a Qt Quick Controls window
-// costs here, built and started the way Norv_VPN is, with the same frame report.
+// costs here, built and started the way Norv_VPN is, with the same frame report
+// as its instrumented twin.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>

@@ -16,9 +16,10 @@ namespace testsupport {
 
 using namespace std::chrono_literals;
 
-// Drives a running Norv_VPN through its automation socket. Every step is
-// bounded in time and throws std::runtime_error, naming what it waited for,
-// when the app does not get there. The app is ended (by its id) when the
+// Drives a running Norv_VPN (its instrumented twin, which has the automation
+// socket) through that socket. Every step is bounded in time and throws
+// std::runtime_error, naming what it waited for, when the app does not get
+// there. The app is ended (by its id) when the
 // driver goes, whatever state it was left in.
 class AppDriver {
 public:

@@ -42,8 +42,11 @@ for size in 16 24 32 48 64 128 256 512; do
   [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "${size}px icon is ${width}x${height}"
 done
 # Nothing of the build tree comes along.
-leftovers=$(find "$prefix" -name '*.a' -o -name '*_test' -o -name 'fake_core' -o -name '*.h')
+leftovers=$(find "$prefix" -name '*.a' -o -name '*_test' -o -name 'fake_core' -o -name '*.h' -o -name '*_instrumented')
 [ -z "$leftovers" ] || fail "build-only files installed: $leftovers"
+# The shipped program carries none of the test hooks (its instrumented twin does).
+hooks=$(nm -C "$prefix/bin/Norv_VPN" | grep -cE 'norv::(UiAutomation|FrameReport)' || true)
+[ "$hooks" = 0 ] || fail "Norv_VPN carries $hooks symbols of the test hooks"
 
 # Each program resolves every library, ours from the installed tree only.
 for program in "$prefix/bin/Norv_VPN" "$prefix/bin/norvctl" "$prefix/libexec/norv-vpn/norv-tunnel" \

@@ -88,14 +88,15 @@ protected:
         waitUntil([&] { return clock.elapsed() > 600; }, std::chrono::seconds(2));
     }
 
-    // The id of the app's main window: the one with the app's class (Qt keeps
-    // a small unmapped window of the same title beside it).
+    // The id of the app's main window: the one with the app's class, whatever
+    // the program's file is called (Qt keeps a small unmapped window of the
+    // same title beside it).
     QString windowId()
     {
         QProcess info;
         info.start(u"xwininfo"_s, {u"-display"_s, display.name(), u"-root"_s, u"-children"_s});
         waitUntil([&] { return info.state() == QProcess::NotRunning; }, std::chrono::seconds(10));
-        const QRegularExpression id(u"(0x[0-9a-f]+) \"Norv VPN\": \\(\"Norv_VPN\""_s);
+        const QRegularExpression id(u"(0x[0-9a-f]+) \"Norv VPN\": \\(\"[^\"]*\" \"norv-vpn\"\\)"_s);
         return id.match(QString::fromUtf8(info.readAllStandardOutput())).captured(1);
     }
 

@@ -1,0 +1,52 @@
+#include "host_program.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include "app_links.h"
+#include "corelink_plugin.h"
+#include "dispatcher.h"
+#include "engine.h"
+#include "host_bundle.h"
+#include "main.h"
+#include "theme/app_fonts.h"
+
+namespace norv {
+
+int runHost(int argc, char* argv[], const std::function<void()>& startTestHooks)
+{
+    QGuiApplication application(argc, argv);
+    // Reading the fonts takes a worker thread longer than loading the window's types.
+    preloadAppFonts();
+
+    toolkit::AppLinks links(QCoreApplication::arguments());
+    // A later launch (from the launcher or a link) comes for this window.
+    const auto raiseWindows = [] {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (!window->isVisible())
+                continue;
+            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+            window->raise();
+            window->requestActivate();
+        }
+    };
+    QObject::connect(&links, &toolkit::AppLinks::activationRequested, &application, raiseWindows);
+
+    // What the tunnel plug-in reads about its host.
+    corelink::HostBundle::declareNorvVpn();
+
+    toolkit::Engine engine(&links);
+    CorelinkPlugin::registerWith(engine.registry().registrarFor(QStringLiteral("CorelinkPlugin")));
+    preloadWindowTypes(engine);
+
+    // A second launch hands its link to the running instance and leaves. The
+    // background loads above are wasted then, but a first launch gains them.
+    if (links.forwardToRunningInstance())
+        return 0;
+    if (startTestHooks)
+        startTestHooks();
+    toolkit::detach(appMain(engine));
+    return QGuiApplication::exec();
+}
+
+} // namespace norv
