@@ -52,7 +52,7 @@ public:
     virtual QCoro::Task<void> reloadDocument(nlohmann::ordered_json config);
     virtual QCoro::Task<void> stop() = 0;
     virtual void configureApps(AppSplitMode mode, const QStringList& apps) = 0;
-    // Always none on this platform.
+    // Dormant in this edition: always none on this platform.
     virtual void setMobileConfigJson(std::optional<QString> json) = 0;
     // Measures every server of the running configuration; results arrive as delay().
     virtual QCoro::Task<void> urlTest() = 0;

@@ -22,6 +22,7 @@ namespace norv {
 // One connection: its servers, the pinned one, and how to route.
 struct VpnSession {
     // Sub-session of a separate mobile configuration; carried, unused here.
+    // Dormant in this edition: the engine is never given a mobile configuration.
     std::shared_ptr<const VpnSession> mobile;
     QList<Profile> servers; // never empty
     std::optional<QString> selectedId; // none: the core balances

@@ -1,3 +1,4 @@
+// Dormant in this edition: only the account sync calls it, and that needs a token nothing supplies.
 #pragma once
 
 #include "features/account/account_controller.h"

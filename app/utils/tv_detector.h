@@ -1,3 +1,4 @@
+// Dormant in this edition: another platform's branch; a desktop is never a television.
 #pragma once
 
 #include <QCoro/QCoroTask>

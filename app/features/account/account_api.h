@@ -1,3 +1,4 @@
+// Dormant in this edition: every call needs an account token, and nothing supplies one.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Dormant in this edition: the token paths (sync, locations, key moves, signed-in console); no token is supplied.
 #pragma once
 
 #include <chrono>

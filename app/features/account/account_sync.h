@@ -1,3 +1,4 @@
+// Dormant in this edition: a sync runs only with an account token, and nothing supplies one.
 #pragma once
 
 #include <QList>

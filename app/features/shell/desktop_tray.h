@@ -1,3 +1,4 @@
+// Dormant in this edition: the hook creates no tray and follows no window events.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Dormant in this edition: the root creates it on the channel "none", so it never checks or offers an update.
 #pragma once
 
 #include <chrono>

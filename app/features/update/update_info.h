@@ -1,3 +1,4 @@
+// Dormant in this edition: only the update controller reads these, and it never checks.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Dormant in this edition: the update controller on the channel "none" never asks for this sheet.
 #pragma once
 
 #include <QObject>

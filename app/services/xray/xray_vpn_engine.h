@@ -73,6 +73,7 @@ private:
     void onStatus(const XrayStatusEvent& event);
     void startTraffic();
     void stopTraffic();
+    // Dormant in this edition: the mobile configuration is always none, so this only removes a stale file.
     std::optional<QString> writeMobileConfig();
     QCoro::Task<void> startTunnel();
 
