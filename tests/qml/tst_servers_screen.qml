@@ -44,7 +44,12 @@ Item {
             Item {}
             AppStateScope {
                 controller: NorvTest.appState
-                ServersScreen { anchors.fill: parent }
+                // Built in the background, as the shell builds it.
+                Loader {
+                    anchors.fill: parent
+                    asynchronous: true
+                    sourceComponent: ServersScreen {}
+                }
             }
         }
     }
@@ -177,6 +182,7 @@ Item {
         // appear while the servers tab is hidden, and must fit once it shows.
         function test_headerButtonsFitAfterAnImportFromAnotherTab() {
             const tabs = createTemporaryObject(backgroundTab, root);
+            tryVerify(() => findChild(tabs, "serversList") !== null);
             wait(100);
             NorvTest.addKey(alpha);
             wait(100);
@@ -187,6 +193,22 @@ Item {
             wait(100);
             const right = add.mapToItem(list, add.width, 0).x;
             verify(right <= list.width - 20, "the add button ends at " + right + " of " + list.width);
+        }
+
+        // A later start: a long list is stored when the hidden tab is built.
+        function test_opensAtTheTopWithItsHeaderWhole() {
+            const links = [];
+            for (let i = 0; i < 25; ++i)
+                links.push("vless://11111111-2222-3333-4444-555555555555@s" + i + ".example:443?security=tls#Server" + i);
+            NorvTest.addSubscription("Many", links, {select: true});
+            const tabs = createTemporaryObject(backgroundTab, root);
+            tryVerify(() => findChild(tabs, "serversList") !== null);
+            wait(100);
+            tabs.currentIndex = 1;
+            const list = findChild(tabs, "serversList");
+            tryVerify(() => list.headerItem !== null && findChild(list.headerItem, "addServerButton") !== null);
+            wait(100);
+            compare(list.headerItem.mapToItem(list, 0, 0).y, list.topMargin);
         }
 
         function test_everyAddButtonOpensTheAddServerSheet() {

@@ -105,9 +105,21 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 600
 
+        // The list keeps its first row in place when the header's height
+        // settles after the first layout, so the header grows upwards, out of
+        // view. Until the user scrolls, the top stays in view instead.
+        property bool keepTop: true
+        onMovementStarted: keepTop = false
+
+        function showTop() {
+            if (keepTop && headerItem)
+                contentY = headerItem.y - topMargin;
+        }
+
         header: Item {
             width: list.width
             implicitHeight: pageHeader.implicitHeight + 20
+            onHeightChanged: Qt.callLater(list.showTop)
 
             Loader {
                 id: pageHeader
