@@ -49,6 +49,24 @@ struct ShareUri {
     QString decodedFragment() const;
 };
 
+// A host written as an IPv6 literal, "[::1]", without its brackets; any other
+// text as it is.
+inline QStringView withoutHostBrackets(QStringView host)
+{
+    if (host.size() >= 2 && host.startsWith(u'[') && host.endsWith(u']'))
+        return host.sliced(1, host.size() - 2);
+    return host;
+}
+
+// The Base64 block of a Shadowsocks link in its legacy form, where all between
+// "ss://" and the name is Base64 of "method:password@host:port".
+inline QStringView shadowsocksLegacyBlock(QStringView link)
+{
+    const QStringView body = link.sliced(5);
+    const qsizetype hash = body.indexOf(u'#');
+    return hash >= 0 ? body.first(hash) : body;
+}
+
 // Percent-decoding as UTF-8; a stray "%" stays as it is and malformed UTF-8
 // becomes replacement characters.
 QString percentDecode(QStringView text, bool plusIsBlank = false);

@@ -9,67 +9,11 @@
 #include "utils/text/decimal_text.h"
 #include "features/keys/key_parser.h"
 #include "features/keys/share_uri.h"
+#include "features/keys/vmess_members.h"
 #include "utils/text/white_space.h"
-#include "json_reader.h"
 
 namespace norv {
 namespace {
-
-// The members of a vmess link's JSON, each as text the way loosely typed
-// generators write them: a number's or a flag's text as it stands. The
-// fields view the JSON text, or `escaped` for strings that had escapes.
-struct VmessFields {
-    std::optional<QStringView> add, host, port, id, path, net, type, tls, sni, ps;
-    QVarLengthArray<QString, 2> escaped;
-
-    // None unless the text is one JSON object.
-    static std::optional<VmessFields> read(QStringView json)
-    {
-        VmessFields fields;
-        const std::pair<QStringView, std::optional<QStringView> VmessFields::*> members[] = {
-            {u"add", &VmessFields::add}, {u"host", &VmessFields::host}, {u"port", &VmessFields::port},
-            {u"id", &VmessFields::id},   {u"path", &VmessFields::path}, {u"net", &VmessFields::net},
-            {u"type", &VmessFields::type}, {u"tls", &VmessFields::tls}, {u"sni", &VmessFields::sni},
-            {u"ps", &VmessFields::ps},
-        };
-        const bool read = readObjectMembers(json, [&](QStringView key, JsonReader& reader) {
-            const auto member = std::find_if(std::begin(members), std::end(members),
-                                             [&](const auto& m) { return m.first == key; });
-            if (member == std::end(members)) {
-                reader.skipValue();
-                return true;
-            }
-            std::optional<QStringView>& field = fields.*(member->second);
-            switch (reader.peek()) {
-            case JsonReader::Kind::null:
-                reader.readNull();
-                field.reset();
-                break;
-            case JsonReader::Kind::string: {
-                QString storage;
-                field = reader.readStringView(storage);
-                if (!storage.isNull())
-                    fields.escaped.append(std::move(storage));
-                break;
-            }
-            default:
-                field = reader.readRaw();
-                break;
-            }
-            return true;
-        });
-        if (!read)
-            return std::nullopt;
-        return fields;
-    }
-};
-
-QStringView stripBrackets(QStringView host)
-{
-    if (host.size() >= 2 && host.startsWith(u'[') && host.endsWith(u']'))
-        return host.sliced(1, host.size() - 2);
-    return host;
-}
 
 // Ids must not change between versions: every UTF-16 code unit that is not
 // an ASCII letter, digit, "_" or "-" becomes "-".
@@ -104,57 +48,38 @@ QString lowerCased(QStringView text)
     return plain ? text.toString() : text.toString().toLower();
 }
 
-} // namespace
-
-QStringView QueryParameters::keep(QString text)
-{
-    m_kept.append(std::move(text));
-    return m_kept.back();
-}
-
-void QueryParameters::add(QStringView name, QStringView value)
-{
-    m_items.append({name, value, m_items.size()});
-}
-
-void QueryParameters::addQuery(QStringView query)
-{
-    forEachQueryPair(
-        query, [this](QStringView part) { return keep(percentDecode(part, true)); },
-        [this](QStringView name, QStringView value) { add(name, value); });
-}
-
-qsizetype QueryParameters::signatureSize() const
+// At least the length of what writeSignature() writes.
+qsizetype signatureSize(const LinkQuery& query)
 {
     qsizetype size = 0;
-    for (const Item& item : m_items)
-        size += item.name.size() + item.value.size() + 2;
+    for (const LinkQuery::Pair& pair : query.pairs())
+        size += pair.name.size() + pair.value.size() + 2;
     return size;
 }
 
-char16_t* QueryParameters::writeSignature(char16_t* out)
+// Writes "name=v1,v2&..." with names sorted by UTF-16 code units and the
+// values of one name in the order given, mapped the way ids are; returns the
+// end of what it wrote.
+char16_t* writeSignature(LinkQuery& query, char16_t* out)
 {
-    // Ties keep their given order, without the buffer a stable sort takes.
-    std::sort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) {
-        const std::u16string_view first(a.name.utf16(), a.name.size());
-        const std::u16string_view second(b.name.utf16(), b.name.size());
-        const int order = first.compare(second);
-        return order < 0 || (order == 0 && a.position < b.position);
-    });
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        const bool sameName = i > 0 && m_items[i - 1].name == m_items[i].name;
+    query.sortByName();
+    const auto pairs = query.pairs();
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const bool sameName = i > 0 && pairs[i - 1].name == pairs[i].name;
         if (sameName) {
             *out++ = idCharacter(u',');
         } else {
             if (i > 0)
                 *out++ = idCharacter(u'&');
-            out = copyIdText(m_items[i].name, out);
+            out = copyIdText(pairs[i].name, out);
             *out++ = idCharacter(u'=');
         }
-        out = copyIdText(m_items[i].value, out);
+        out = copyIdText(pairs[i].value, out);
     }
     return out;
 }
+
+} // namespace
 
 QList<Profile> ProfileFactory::fromAllKeys(const QString& text, const Origin& origin)
 {
@@ -213,12 +138,6 @@ std::optional<QString> ProfileFactory::tryDecodeWrappedBase64(QStringView text)
     return decodeBase64Padded(compact);
 }
 
-std::optional<QString> ProfileFactory::decodeBase64Flexible(QStringView text)
-{
-    // No white-space removal inside: a link with blanks in its Base64 is broken.
-    return decodeBase64Padded(trimmedView(text));
-}
-
 std::optional<ProfileProtocol> ProfileFactory::protocolFromLink(QStringView link)
 {
     const LinkPrefix* prefix = matchLinkPrefix(link);
@@ -249,32 +168,34 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::extractEndpoint(const QS
 
 std::optional<ProfileFactory::Endpoint> ProfileFactory::parseVmessEndpoint(const QString& link)
 {
-    auto decoded = decodeBase64Flexible(QStringView(link).sliced(8));
+    auto decoded = decodeBase64Trimmed(QStringView(link).sliced(8));
     if (!decoded || decoded->isEmpty())
         return std::nullopt;
     // The query keeps the JSON text and its unescaped strings: the fields
     // and the parameters only view them.
     Endpoint endpoint;
     auto& query = endpoint.query;
-    auto json = VmessFields::read(query.keep(std::move(*decoded)));
+    auto json = VmessMembers::read(query.keep(std::move(*decoded)));
     if (!json)
         return std::nullopt;
-    for (QString& text : json->escaped)
+    for (QString& text : json->takeDecoded())
         query.keep(std::move(text));
 
-    const auto host = json->add ? json->add : json->host;
-    const auto& portText = json->port;
+    const auto member = [&json](VmessMembers::Name name) { return json->text(name).value_or(QStringView()); };
+    const auto host = json->text(VmessMembers::add) ? json->text(VmessMembers::add) : json->text(VmessMembers::host);
+    const auto& portText = json->text(VmessMembers::port);
     const qint64 port = portText ? parseDecimalInteger(*portText).value_or(-1) : -1;
-    endpoint.host = lowerCased(stripBrackets(host.value_or(QStringView())));
+    endpoint.host = lowerCased(withoutHostBrackets(host.value_or(QStringView())));
     if (endpoint.host.isEmpty() || port <= 0 || port > 65535)
         return std::nullopt;
     endpoint.port = int(port);
 
-    const QStringView id = json->id.value_or(QStringView());
-    const QStringView path = json->path.value_or(QStringView());
-    const QStringView network = (json->net ? json->net : json->type).value_or(u"tcp");
-    const QStringView tls = json->tls.value_or(QStringView());
-    const QStringView sni = json->sni.value_or(QStringView());
+    const QStringView id = member(VmessMembers::id);
+    const QStringView path = member(VmessMembers::path);
+    const auto& net = json->text(VmessMembers::net);
+    const QStringView network = (net ? net : json->text(VmessMembers::type)).value_or(u"tcp");
+    const QStringView tls = member(VmessMembers::tls);
+    const QStringView sni = member(VmessMembers::sni);
 
     if (!id.isEmpty())
         query.add(u"id", id);
@@ -286,7 +207,7 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseVmessEndpoint(const
         query.add(u"security", tls == u"tls" ? u"tls" : u"none");
     if (!sni.isEmpty())
         query.add(u"sni", sni);
-    endpoint.fragment = json->ps.value_or(QStringView()).toString();
+    endpoint.fragment = member(VmessMembers::ps).toString();
     endpoint.userId = id.toString();
     return endpoint;
 }
@@ -310,16 +231,12 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseShadowsocksEndpoint
         return true;
     };
     if (!splitCredentials(uri->userInfo) && !uri->userInfo.isEmpty()) {
-        if (const auto decoded = decodeBase64Flexible(uri->userInfo))
+        if (const auto decoded = decodeBase64Trimmed(uri->userInfo))
             splitCredentials(*decoded);
     }
 
     if (host.isEmpty() || port <= 0) {
-        // Everything between the scheme and the name is one Base64 block.
-        QStringView body = QStringView(link).sliced(5);
-        if (const qsizetype hash = body.indexOf(u'#'); hash >= 0)
-            body = body.first(hash);
-        const auto decoded = decodeBase64Flexible(body);
+        const auto decoded = decodeBase64Trimmed(shadowsocksLegacyBlock(link));
         if (!decoded || decoded->isEmpty())
             return std::nullopt;
         const QString innerLink = QStringLiteral("ss://") + *decoded;
@@ -337,7 +254,7 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseShadowsocksEndpoint
     endpoint.host = std::move(host);
     endpoint.port = port;
     if (method && !method->isEmpty())
-        endpoint.query.add(u"method", endpoint.query.keep(*method));
+        endpoint.query.insert(u"method", *method);
     endpoint.userId = method ? method : password;
     return endpoint;
 }
@@ -362,7 +279,7 @@ bool ProfileFactory::buildProfile(const QString& link, const Origin& origin, con
         *--portBegin = char16_t(u'0' + port % 10);
     const QStringView userId = endpoint->userId ? QStringView(*endpoint->userId) : QStringView();
     QString id(prefix.size() + protocolName.size() + endpoint->host.size() + (portEnd - portBegin) + userId.size() + 5
-                   + endpoint->query.signatureSize(),
+                   + signatureSize(endpoint->query),
                Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(id.data());
     char16_t* out = copyIdText(prefix, begin);
@@ -375,7 +292,7 @@ bool ProfileFactory::buildProfile(const QString& link, const Origin& origin, con
     *out++ = u'-';
     out = copyIdText(userId, out);
     *out++ = u'-';
-    out = endpoint->query.writeSignature(out);
+    out = writeSignature(endpoint->query, out);
     id.truncate(out - begin);
 
     profile.id = std::move(id);

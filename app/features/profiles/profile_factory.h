@@ -7,8 +7,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVarLengthArray>
 
+#include "features/keys/link_query.h"
 #include "profile.h"
 
 namespace norv {
@@ -18,35 +18,6 @@ struct ProfileOrigin {
     std::optional<QDateTime> expiresAt = std::nullopt;
     std::optional<QString> subscriptionId = std::nullopt;
     std::optional<QString> subscriptionUrl = std::nullopt;
-};
-
-// The query parameters that go into a profile id. Texts that need no
-// decoding are viewed where they stand; decoded and handed-over texts are
-// kept here, so that a link costs few copies.
-class QueryParameters {
-public:
-    // Keeps `text` as long as these parameters live; a view of it.
-    QStringView keep(QString text);
-    void add(QStringView name, QStringView value);
-    // The "&"-separated pairs of a query as written, form-decoded ("+" is a blank).
-    void addQuery(QStringView query);
-    // At least the length of the signature.
-    qsizetype signatureSize() const;
-    // Writes "name=v1,v2&..." with names sorted by UTF-16 code units and the
-    // values of one name in the order given, into room for signatureSize()
-    // units at `out`, already mapped the way ids are (anything but ASCII
-    // letters, digits, "_" and "-" as "-"); returns the end of what it wrote.
-    char16_t* writeSignature(char16_t* out);
-
-private:
-    struct Item {
-        QStringView name;
-        QStringView value;
-        qsizetype position;
-    };
-
-    QVarLengthArray<Item, 16> m_items;
-    QVarLengthArray<QString, 4> m_kept;
 };
 
 // Turns key text — one share link, several links as lines, or a Base64 block
@@ -64,7 +35,8 @@ private:
         QString host;
         int port = -1;
         std::optional<QString> userId;
-        QueryParameters query;
+        // The parameters that go into the profile id.
+        LinkQuery query;
         QString fragment; // decoded
     };
 
@@ -72,7 +44,6 @@ private:
     static QStringList scanLinks(QStringView text);
     // A Base64 block broken over lines, once its white space is dropped.
     static std::optional<QString> tryDecodeWrappedBase64(QStringView text);
-    static std::optional<QString> decodeBase64Flexible(QStringView text);
     static std::optional<ProfileProtocol> protocolFromLink(QStringView link);
     static std::optional<Endpoint> extractEndpoint(const QString& link, ProfileProtocol protocol);
     static std::optional<Endpoint> parseVmessEndpoint(const QString& link);

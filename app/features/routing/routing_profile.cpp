@@ -5,11 +5,11 @@
 
 #include <QRegularExpression>
 
+#include "utils/text/base64_text.h"
 #include "utils/text/decimal_text.h"
 #include "features/keys/share_uri.h"
 #include "utils/text/white_space.h"
 #include "utils/json/iso_date_time.h"
-#include "features/subscriptions/subscription_headers.h"
 #include "utils/defaults.h"
 #include "utils/json/shallow_json.h"
 
@@ -183,7 +183,7 @@ std::optional<RoutingProfile> RoutingProfile::parseHeader(const std::optional<QS
     if (payload.toLower().startsWith(u"base64:"))
         payload.remove(0, 7);
     if (!payload.startsWith(u'{')) {
-        const std::optional<QString> decoded = decodeBase64Flexible(payload);
+        const std::optional<QString> decoded = decodeBase64IgnoringWhiteSpace(payload);
         if (!decoded)
             return std::nullopt;
         payload = *decoded;

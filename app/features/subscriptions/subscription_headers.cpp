@@ -1,6 +1,5 @@
 #include "subscription_headers.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include <QRegularExpression>
@@ -94,7 +93,7 @@ std::optional<QString> decodeMaybeBase64(const std::optional<QString>& value)
 {
     if (!value || !value->startsWith(u"base64:", Qt::CaseInsensitive))
         return value;
-    if (auto decoded = decodeBase64Flexible(trimWhiteSpace(QStringView(*value).sliced(7))))
+    if (auto decoded = decodeBase64IgnoringWhiteSpace(QStringView(*value).sliced(7)))
         return decoded;
     return value;
 }
@@ -134,15 +133,6 @@ QStringList splitPackages(QStringView list)
 }
 
 } // namespace
-
-std::optional<QString> decodeBase64Flexible(QStringView text)
-{
-    // Trimming first matters only for the order of steps; removing all white
-    // space covers it. Most blocks have none: no copy then.
-    if (std::none_of(text.begin(), text.end(), isWhiteSpace))
-        return decodeBase64Padded(text);
-    return decodeBase64Padded(removeWhiteSpace(text));
-}
 
 NormalizedHeaders normalizeHeaders(const SubscriptionHeaders& headers)
 {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include <QHash>
@@ -14,11 +13,11 @@
 #include "callback_awaiter.h"
 #include "dispatcher.h"
 #include "xray_json.h"
+#include "utils/text/base64_text.h"
 #include "utils/text/decimal_text.h"
 #include "features/keys/share_uri.h"
+#include "features/keys/vmess_members.h"
 #include "utils/text/white_space.h"
-#include "utils/json/json_reader.h"
-#include "features/subscriptions/subscription_headers.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
 #include "utils/json/shallow_json.h"
@@ -144,108 +143,58 @@ std::optional<QString> memberText(const Json& object, const char* key)
     return QString::fromStdString(found->is_string() ? found->get<std::string>() : found->dump());
 }
 
-// The members of a VMess link's JSON that the outbound reads, as memberText()
-// gives them.
-class VmessMembers {
-public:
-    static constexpr std::array<const char*, 12> kNames{"add", "port", "id",   "net", "tls",         "sni",
-                                                        "host", "path", "fp", "alpn", "serviceName", "scy"};
-
-    // None unless the text is one JSON object the core's writer accepts.
-    static std::optional<VmessMembers> read(const QString& json)
-    {
-        if (auto members = readFlat(json))
-            return members;
-        const auto object = jsonObject(json);
-        if (!object)
-            return std::nullopt;
-        VmessMembers members;
-        for (size_t i = 0; i < kNames.size(); ++i)
-            members.m_values[i] = memberText(*object, kNames[i]);
-        return members;
-    }
-
-    const std::optional<QString>& text(const char* name) const
-    {
-        return m_values[size_t(std::find(kNames.begin(), kNames.end(), std::string_view(name)) - kNames.begin())];
-    }
-
-private:
-    // Links carry a flat object of texts and small numbers: read in one pass
-    // without building a document. Anything else (nesting, fractions, a
-    // byte-order mark) is left to the full parser, which also bounds nesting.
-    static std::optional<VmessMembers> readFlat(QStringView json)
-    {
-        VmessMembers members;
-        const bool read = readObjectMembers(json, [&members](QStringView key, JsonReader& reader) {
-            const auto name = std::find_if(kNames.begin(), kNames.end(),
-                                           [&key](const char* n) { return key == QLatin1StringView(n); });
-            std::optional<QString> unused;
-            std::optional<QString>& value = name == kNames.end() ? unused : members.m_values[size_t(name - kNames.begin())];
-            switch (reader.peek()) {
-            case JsonReader::Kind::null:
-                reader.readNull();
-                value.reset();
-                return true;
-            case JsonReader::Kind::string:
-                value = reader.readString();
-                return true;
-            case JsonReader::Kind::boolean:
-                value = reader.readBool() ? u"true"_s : u"false"_s;
-                return true;
-            case JsonReader::Kind::number: {
-                // Written back the same only as a plain integer ("-0" becomes "0").
-                const QStringView number = reader.readRaw();
-                const QStringView digits = number.startsWith(u'-') ? number.sliced(1) : number;
-                value = number.toString();
-                return digits.size() <= 18 && number != u"-0" && !digits.contains(u'.') && !digits.contains(u'e')
-                    && !digits.contains(u'E');
-            }
-            default:
-                return false;
-            }
-        });
-        return read ? std::optional(std::move(members)) : std::nullopt;
-    }
-
-    std::array<std::optional<QString>, kNames.size()> m_values;
-};
-
-QString withoutBrackets(const QString& host)
+// The members of a VMess link's JSON as memberText() gives them, so that the
+// core reads the values the link means. Links carry a flat object of texts
+// and small numbers, read in one pass without building a document; anything
+// else (nesting, fractions, a byte-order mark) goes to the full parser, which
+// also bounds nesting. None unless the text is one JSON object the core's
+// writer accepts.
+std::optional<std::array<std::optional<QString>, VmessMembers::nameCount>> vmessMemberTexts(const QString& json)
 {
-    if (host.size() >= 2 && host.startsWith(u'[') && host.endsWith(u']'))
-        return host.sliced(1, host.size() - 2);
-    return host;
+    std::array<std::optional<QString>, VmessMembers::nameCount> texts;
+    if (const auto members = VmessMembers::read(json); members && members->flat()) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (const auto& text = members->text(VmessMembers::Name(i)))
+                texts[i] = text->toString();
+        }
+        return texts;
+    }
+    const auto object = jsonObject(json);
+    if (!object)
+        return std::nullopt;
+    for (size_t i = 0; i < texts.size(); ++i)
+        texts[i] = memberText(*object, VmessMembers::kNames[i].data());
+    return texts;
 }
 
 std::optional<Json> vmess(const QString& link, const QString& tag, QStringList* notes)
 {
-    const auto decoded = decodeBase64Flexible(QStringView(link).sliced(8));
+    const auto decoded = decodeBase64IgnoringWhiteSpace(QStringView(link).sliced(8));
     if (!decoded)
         return std::nullopt;
-    const auto members = VmessMembers::read(*decoded);
+    const auto members = vmessMemberTexts(*decoded);
     if (!members)
         return std::nullopt;
+    const auto text = [&members](VmessMembers::Name name) { return (*members)[name].value_or(QString()); };
     // Host names are kept lower-cased and IPv6 literals bare, as for every link.
-    const QString address = withoutBrackets(members->text("add").value_or(QString())).toLower();
-    const qint64 port = parseDecimalInteger(members->text("port").value_or(QString())).value_or(0);
+    const QString address = withoutHostBrackets(text(VmessMembers::add)).toString().toLower();
+    const qint64 port = parseDecimalInteger(text(VmessMembers::port)).value_or(0);
     if (address.isEmpty() || port <= 0)
         return std::nullopt;
 
     Params params;
-    const QString net = members->text("net").value_or(QString());
+    const QString net = text(VmessMembers::net);
     params.insert(u"type", net.isEmpty() ? u"tcp"_s : net);
-    params.insert(u"security", members->text("tls") == u"tls"_s ? u"tls"_s : u"none"_s);
-    const std::pair<const char*, QStringView> passed[] = {{"sni", u"sni"},   {"host", u"host"}, {"path", u"path"},
-                                                          {"fp", u"fp"},     {"alpn", u"alpn"},
-                                                          {"serviceName", u"serviceName"}};
-    for (const auto& [key, name] : passed) {
-        if (const QString value = members->text(key).value_or(QString()); !value.isEmpty())
+    params.insert(u"security", (*members)[VmessMembers::tls] == u"tls"_s ? u"tls"_s : u"none"_s);
+    const std::pair<VmessMembers::Name, QStringView> passed[] = {
+        {VmessMembers::sni, u"sni"}, {VmessMembers::host, u"host"}, {VmessMembers::path, u"path"},
+        {VmessMembers::fp, u"fp"},   {VmessMembers::alpn, u"alpn"}, {VmessMembers::serviceName, u"serviceName"}};
+    for (const auto& [member, name] : passed) {
+        if (const QString value = text(member); !value.isEmpty())
             params.insert(name, value);
     }
-    const QString scy = members->text("scy").value_or(QString());
-    Json user = object("id", utf8(members->text("id").value_or(QString())), "security",
-                       scy.isEmpty() ? "auto" : utf8(scy));
+    const QString scy = text(VmessMembers::scy);
+    Json user = object("id", utf8(text(VmessMembers::id)), "security", scy.isEmpty() ? "auto" : utf8(scy));
     Json result = outbound(tag, "vmess", vnext(address, port, std::move(user)));
     add(result, "streamSettings", XrayOutbound::streamSettings(params, address, notes));
     return result;
@@ -282,16 +231,12 @@ std::optional<Json> shadowsocks(const QString& link, const QString& tag)
         // Credentials before the host, in clear or as Base64 of "method:password".
         QString userInfo = decodeStrict(uri->userInfo);
         if (!userInfo.contains(u':'))
-            userInfo = decodeBase64Flexible(userInfo).value_or(QString());
+            userInfo = decodeBase64IgnoringWhiteSpace(userInfo).value_or(QString());
         credentials = splitCredentials(userInfo);
         host = uri->host;
         port = uri->port;
     } else {
-        // The legacy form: everything up to the name is one Base64 block.
-        QStringView body = QStringView(link).sliced(5);
-        if (const qsizetype hash = body.indexOf(u'#'); hash >= 0)
-            body = body.first(hash);
-        const auto decoded = decodeBase64Flexible(body);
+        const auto decoded = decodeBase64IgnoringWhiteSpace(shadowsocksLegacyBlock(link));
         if (!decoded)
             return std::nullopt;
         const auto inner = ShareUri::parse(u"ss://"_s + *decoded);
@@ -528,37 +473,6 @@ QCoro::Task<void> pinGroup(HostGroup* group, XrayOutbound::Resolver* resolve)
 }
 
 } // namespace
-
-XrayOutbound::Params::Params(QStringView query)
-{
-    forEachQueryPair(
-        query,
-        [this](QStringView part) {
-            m_kept.append(percentDecode(part, true));
-            return QStringView(m_kept.back());
-        },
-        [this](QStringView name, QStringView value) { m_items.append({name, value}); });
-}
-
-std::optional<QStringView> XrayOutbound::Params::find(QStringView name) const
-{
-    for (auto it = m_items.crbegin(); it != m_items.crend(); ++it) {
-        if (it->first == name)
-            return it->second;
-    }
-    return std::nullopt;
-}
-
-QStringView XrayOutbound::Params::value(QStringView name, QStringView fallback) const
-{
-    return find(name).value_or(fallback);
-}
-
-void XrayOutbound::Params::insert(QStringView name, QString value)
-{
-    m_kept.append(std::move(value));
-    m_items.append({name, m_kept.back()});
-}
 
 std::optional<Json> XrayOutbound::fromLink(const QString& rawLink, const QString& tag, QStringList* notes)
 {

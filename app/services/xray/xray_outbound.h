@@ -9,9 +9,10 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <QVarLengthArray>
 
 #include <nlohmann/json.hpp>
+
+#include "features/keys/link_query.h"
 
 namespace norv {
 
@@ -22,26 +23,8 @@ class XrayOutbound {
 public:
     using Json = nlohmann::ordered_json;
 
-    // Link parameters in order; a name given twice reads as its last value.
-    // A handful per link, so a list beats a hash. Names and values are views:
-    // of the query they were read from, which must outlive them, or of texts
-    // kept here.
-    class Params {
-    public:
-        Params() = default;
-        // The "&"-separated pairs of `query`, form-decoded ("+" is a blank).
-        explicit Params(QStringView query);
-
-        std::optional<QStringView> find(QStringView name) const;
-        bool contains(QStringView name) const { return find(name).has_value(); }
-        QStringView value(QStringView name, QStringView fallback = {}) const;
-        // `name` must outlive the parameters (a literal).
-        void insert(QStringView name, QString value);
-
-    private:
-        QVarLengthArray<std::pair<QStringView, QStringView>, 16> m_items;
-        QVarLengthArray<QString, 4> m_kept;
-    };
+    // Link parameters; a name given twice reads as its last value.
+    using Params = LinkQuery;
 
     // IPv4 addresses of a host, in the resolver's order; throws on failure.
     using Resolver = std::function<QCoro::Task<QStringList>(QString host, std::chrono::milliseconds limit)>;

@@ -1,11 +1,14 @@
 #include "base64_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include <QByteArray>
 #include <QVarLengthArray>
 #include <QStringDecoder>
+
+#include "white_space.h"
 
 namespace norv {
 namespace {
@@ -87,6 +90,19 @@ std::optional<QString> decodeBase64Padded(QStringView view)
         }
     }
     return decodeUtf8Strict(QByteArrayView(bytes.constData(), out - bytes.constData()));
+}
+
+std::optional<QString> decodeBase64Trimmed(QStringView text)
+{
+    return decodeBase64Padded(trimmedView(text));
+}
+
+std::optional<QString> decodeBase64IgnoringWhiteSpace(QStringView text)
+{
+    // Most blocks have no white space: no copy then.
+    if (std::none_of(text.begin(), text.end(), isWhiteSpace))
+        return decodeBase64Padded(text);
+    return decodeBase64Padded(removeWhiteSpace(text));
 }
 
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)

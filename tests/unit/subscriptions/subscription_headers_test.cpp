@@ -207,22 +207,4 @@ TEST(SubscriptionHeaders, PerAppProxyHint)
         EXPECT_EQ(parse(c.headers).perAppProxy, c.hint) << c.label;
 }
 
-TEST(DecodeBase64Flexible, HeaderVariant)
-{
-    const std::pair<QString, std::optional<QString>> cases[] = {
-        {u"aGVsbG8="_s, u"hello"_s},
-        {u"  aGVs\nbG8 "_s, u"hello"_s},        // white space anywhere is removed
-        {u"aGVsbG8"_s, u"hello"_s},             // padding optional
-        {u"Pj4_"_s, u">>?"_s},                  // URL-safe alphabet
-        {u"Pj4/"_s, u">>?"_s},
-        {u" \t "_s, std::nullopt},
-        {u"a"_s, std::nullopt},                 // one character too many
-        {u"aGVsbG8=aGk="_s, std::nullopt},      // padding in the middle
-        {u"//79"_s, std::nullopt},              // not UTF-8
-        {u"aGVsbG8*"_s, std::nullopt},
-    };
-    for (const auto& [input, expected] : cases)
-        EXPECT_EQ(decodeBase64Flexible(input), expected) << input.toStdString();
-}
-
 } // namespace

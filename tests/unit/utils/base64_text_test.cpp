@@ -85,4 +85,36 @@ TEST(Base64Text, DecodesBothAlphabets)
     EXPECT_EQ(decodeBase64Padded(u"Zm9vYg"_s), u"foob"_s);
 }
 
+TEST(Base64Text, IgnoringWhiteSpaceDropsItAnywhere)
+{
+    const std::pair<QString, std::optional<QString>> cases[] = {
+        {u"aGVsbG8="_s, u"hello"_s},
+        {u"  aGVs\nbG8 "_s, u"hello"_s},        // white space anywhere is removed
+        {u"aGVsbG8"_s, u"hello"_s},             // padding optional
+        {u"Pj4_"_s, u">>?"_s},                  // URL-safe alphabet
+        {u"Pj4/"_s, u">>?"_s},
+        {u" \t "_s, std::nullopt},
+        {u"a"_s, std::nullopt},                 // one character too many
+        {u"aGVsbG8=aGk="_s, std::nullopt},      // padding in the middle
+        {u"//79"_s, std::nullopt},              // not UTF-8
+        {u"aGVsbG8*"_s, std::nullopt},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(decodeBase64IgnoringWhiteSpace(input), expected) << input.toStdString();
+}
+
+// Inside a share link a blank within the block means the link is broken.
+TEST(Base64Text, TrimmedOnlyDropsWhiteSpaceAtTheEnds)
+{
+    const std::pair<QString, std::optional<QString>> cases[] = {
+        {u" \taGVsbG8=\r\n"_s, u"hello"_s},
+        {u"\uFEFFaGVsbG8"_s, u"hello"_s}, // a byte-order mark left by a copy
+        {u"aGVs\nbG8"_s, std::nullopt},
+        {u"aGVs bG8="_s, std::nullopt},
+        {u" \t "_s, std::nullopt},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(decodeBase64Trimmed(input), expected) << input.toStdString();
+}
+
 } // namespace
