@@ -28,10 +28,12 @@ NoticeCenter* NoticeCenter::create(QQmlEngine*, QJSEngine*)
 
 void NoticeCenter::show(const QString& text)
 {
-    if (m_hosts == 0 || text.trimmed().isEmpty())
+    // Before the first host the window is still coming (a key imported from
+    // the link that launched the app); after the last one nobody would see it.
+    if ((m_hosts == 0 && m_hadHost) || text.trimmed().isEmpty())
         return;
     m_queue.enqueue({text});
-    if (m_current.isEmpty())
+    if (m_hosts > 0 && m_current.isEmpty())
         next();
 }
 
@@ -64,6 +66,7 @@ void NoticeCenter::dismiss()
 
 void NoticeCenter::attachHost()
 {
+    m_hadHost = true;
     if (++m_hosts == 1 && m_current.isEmpty() && !m_queue.isEmpty())
         next();
 }

@@ -68,6 +68,7 @@ private:
     QString m_current;
     bool m_currentUntilDismissed = false;
     int m_hosts = 0;
+    bool m_hadHost = false;
 };
 
 } // namespace norv

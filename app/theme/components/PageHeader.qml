@@ -77,7 +77,7 @@ ColumnLayout {
         Text {
             Layout.fillWidth: true
             text: root.title
-            font.family: AppTheme.displayFamily
+            font.family: AppTheme.displayFamilyFor(text)
             font.pixelSize: 30
             font.weight: Font.Bold
             color: AppTheme.colors.textPrimary

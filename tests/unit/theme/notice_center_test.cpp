@@ -14,16 +14,22 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using norv::NoticeCenter;
 
-TEST(NoticeCenterTest, WithoutHostNoticesAreDropped)
+TEST(NoticeCenterTest, BeforeTheFirstHostNoticesWaitAfterTheLastTheyAreDropped)
 {
+    // The key of the link that launched the app is imported before the
+    // window shows; its notice once got lost.
     NoticeCenter center(50ms);
-    center.show(u"lost"_s);
+    center.show(u"waits"_s);
     EXPECT_TRUE(center.current().isEmpty());
     center.attachHost();
+    EXPECT_EQ(center.current(), u"waits"_s);
     center.show(u"  "_s);
-    EXPECT_TRUE(center.current().isEmpty());
     center.show(u"shown"_s);
-    EXPECT_EQ(center.current(), u"shown"_s);
+    EXPECT_TRUE(testsupport::waitUntil([&]() { return center.current() == u"shown"_s; }));
+    center.detachHost();
+    center.show(u"lost"_s);
+    center.attachHost();
+    EXPECT_TRUE(center.current().isEmpty());
 }
 
 TEST(NoticeCenterTest, NoticesQueueAndEachStaysItsTime)
