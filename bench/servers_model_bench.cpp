@@ -1,5 +1,6 @@
-// The servers list with 2,000 servers in 5 subscriptions: what one
-// notification of the application state costs must stay under 10 ms.
+// The servers list with 2,000 servers in 5 subscriptions, on the servers
+// screen and in the desktop panel: what one notification of the application
+// state costs must stay under 10 ms.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -100,7 +101,7 @@ BENCHMARK(BM_ServersRowsAfterLatencyChange)->Unit(benchmark::kMillisecond);
 
 // The whole path the screen takes: the application state notifies, the
 // model reads the state again and updates its rows.
-void BM_ServersModelAfterNotification(benchmark::State& state)
+void modelAfterNotification(benchmark::State& state, bool compact)
 {
     int argc = 0;
     QCoreApplication app(argc, nullptr);
@@ -117,6 +118,7 @@ void BM_ServersModelAfterNotification(benchmark::State& state)
     }
     norv::AppState appState(norv::AppState::Options{});
     norv::ServersModel model;
+    model.setCompact(compact);
     model.setAppState(&appState);
     if (model.profileCount() != kSubscriptions * kPerSubscription)
         state.SkipWithError("the state did not load the servers");
@@ -126,6 +128,18 @@ void BM_ServersModelAfterNotification(benchmark::State& state)
     }
     state.counters["target_ms"] = 10;
 }
+
+void BM_ServersModelAfterNotification(benchmark::State& state)
+{
+    modelAfterNotification(state, false);
+}
 BENCHMARK(BM_ServersModelAfterNotification)->Unit(benchmark::kMillisecond);
+
+// The same for the desktop panel's compact rows.
+void BM_CompactServersModelAfterNotification(benchmark::State& state)
+{
+    modelAfterNotification(state, true);
+}
+BENCHMARK(BM_CompactServersModelAfterNotification)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -56,7 +56,8 @@ class AppState : public QObject {
     Q_PROPERTY(bool autoSelect READ autoSelect NOTIFY changed)
     // Empty when nothing is selected.
     Q_PROPERTY(QString selectedId READ selectedId NOTIFY changed)
-    // The selected profile as profileInfo() gives it; empty when none.
+    // {id, name, protocol, protocolLabel, host, port, hasKey, subscriptionId,
+    //  expiresAt, latency (undefined when unknown), probing}; empty when none.
     Q_PROPERTY(QVariantMap selectedProfile READ selectedProfile NOTIFY changed)
     // The selected profile's subscription id; empty when none.
     Q_PROPERTY(QString activeSubscriptionId READ activeSubscriptionId NOTIFY changed)
@@ -65,9 +66,6 @@ class AppState : public QObject {
     Q_PROPERTY(QVariantMap routing READ routingInfo NOTIFY changed)
     Q_PROPERTY(QString routingMode READ routingModeName NOTIFY changed)
     Q_PROPERTY(int profileCount READ profileCount NOTIFY changed)
-    Q_PROPERTY(QStringList profileIds READ profileIds NOTIFY changed)
-    Q_PROPERTY(QStringList subscriptionIds READ subscriptionIds NOTIFY changed)
-    Q_PROPERTY(QStringList standaloneProfileIds READ standaloneProfileIds NOTIFY changed)
     // Whether any latency probe is in flight.
     Q_PROPERTY(bool probing READ anyProbing NOTIFY changed)
 
@@ -175,20 +173,7 @@ public:
     QVariantMap routingInfo() const;
     QString routingModeName() const;
     int profileCount() const;
-    QStringList profileIds() const;
-    QStringList subscriptionIds() const;
-    QStringList standaloneProfileIds() const;
     bool anyProbing() const { return !m_probing.isEmpty(); }
-
-    // {id, name, protocol, protocolLabel, host, port, subscriptionId,
-    //  expiresAt, latency (undefined when unknown), probing}; empty when unknown.
-    Q_INVOKABLE QVariantMap profileInfo(const QString& profileId) const;
-    // {id, url, title, addedAt, lastUpdatedAt, lastError, refreshing,
-    //  profileCount, and every member of the metadata}; empty when unknown.
-    Q_INVOKABLE QVariantMap subscriptionInfo(const QString& subscriptionId) const;
-    Q_INVOKABLE QStringList profileIdsOf(const QString& subscriptionId) const;
-    // Milliseconds, -1 for a failed probe, undefined when never measured.
-    Q_INVOKABLE QVariant latencyOf(const QString& profileId) const;
 
     Q_INVOKABLE QCoro::QmlTask importKeyAsync(const QString& text);
     Q_INVOKABLE QCoro::QmlTask importSubscriptionAsync(const QString& url, const QVariant& makeActive = {});

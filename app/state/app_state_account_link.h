@@ -11,7 +11,13 @@ class AppStateAccountLink : public AccountAppState {
 public:
     explicit AppStateAccountLink(AppState& state) : m_state(state) {}
 
-    QStringList subscriptionIds() const override { return m_state.subscriptionIds(); }
+    QStringList subscriptionIds() const override
+    {
+        QStringList ids;
+        for (const Subscription& subscription : m_state.subscriptions())
+            ids.append(subscription.id);
+        return ids;
+    }
     bool hasSelection() const override { return m_state.selected().has_value(); }
     QCoro::Task<ImportOutcome> importSubscription(QString url, bool makeActive) override
     {

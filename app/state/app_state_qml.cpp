@@ -48,15 +48,6 @@ QCoro::QmlTask failedForQml(const QString& message)
     return forQml([](QString text) -> QCoro::Task<TaskResult> { co_return TaskResult{false, text}; }(message));
 }
 
-QVariantMap bannerInfo(const SubscriptionBanner& banner)
-{
-    return {{u"text"_s, banner.text},
-            {u"buttonText"_s, optionalValue(banner.buttonText)},
-            {u"buttonUrl"_s, optionalValue(banner.buttonUrl)},
-            {u"backgroundColor"_s, optionalValue(banner.backgroundColor)},
-            {u"buttonColor"_s, optionalValue(banner.buttonColor)}};
-}
-
 } // namespace
 
 QString AppState::selectedId() const
@@ -66,7 +57,22 @@ QString AppState::selectedId() const
 
 QVariantMap AppState::selectedProfile() const
 {
-    return m_selected ? profileInfo(m_selected->id) : QVariantMap();
+    const std::optional<Profile> found = m_selected ? profileById(m_selected->id) : std::nullopt;
+    if (!found)
+        return {};
+    const Profile& profile = *found;
+    const auto latency = m_latencies.constFind(profile.id);
+    return {{u"id"_s, profile.id},
+            {u"name"_s, profile.name},
+            {u"protocol"_s, profileProtocolName(profile.protocol)},
+            {u"protocolLabel"_s, profileProtocolLabel(profile.protocol)},
+            {u"host"_s, profile.host},
+            {u"port"_s, profile.port},
+            {u"hasKey"_s, !profile.rawKey.isEmpty()},
+            {u"subscriptionId"_s, profile.subscriptionId.value_or(QString())},
+            {u"expiresAt"_s, optionalValue(profile.expiresAt)},
+            {u"latency"_s, latency == m_latencies.cend() ? QVariant() : QVariant(*latency)},
+            {u"probing"_s, isProbing(profile.id)}};
 }
 
 QString AppState::activeSubscriptionId() const
@@ -93,93 +99,6 @@ QString AppState::routingModeName() const
 int AppState::profileCount() const
 {
     return int(m_profileRepository.getAll().size());
-}
-
-QStringList AppState::profileIds() const
-{
-    QStringList ids;
-    for (const Profile& profile : m_profileRepository.getAll())
-        ids.append(profile.id);
-    return ids;
-}
-
-QStringList AppState::subscriptionIds() const
-{
-    QStringList ids;
-    for (const Subscription& subscription : m_subscriptionRepository.getAll())
-        ids.append(subscription.id);
-    return ids;
-}
-
-QStringList AppState::standaloneProfileIds() const
-{
-    QStringList ids;
-    for (const Profile& profile : standaloneProfiles())
-        ids.append(profile.id);
-    return ids;
-}
-
-QStringList AppState::profileIdsOf(const QString& subscriptionId) const
-{
-    QStringList ids;
-    for (const Profile& profile : profilesOf(subscriptionId))
-        ids.append(profile.id);
-    return ids;
-}
-
-QVariant AppState::latencyOf(const QString& profileId) const
-{
-    const auto found = m_latencies.constFind(profileId);
-    return found == m_latencies.cend() ? QVariant() : QVariant(*found);
-}
-
-QVariantMap AppState::profileInfo(const QString& profileId) const
-{
-    const std::optional<Profile> profile = profileById(profileId);
-    if (!profile)
-        return {};
-    return {{u"id"_s, profile->id},
-            {u"name"_s, profile->name},
-            {u"protocol"_s, profileProtocolName(profile->protocol)},
-            {u"protocolLabel"_s, profileProtocolLabel(profile->protocol)},
-            {u"host"_s, profile->host},
-            {u"port"_s, profile->port},
-            {u"hasKey"_s, !profile->rawKey.isEmpty()},
-            {u"subscriptionId"_s, profile->subscriptionId.value_or(QString())},
-            {u"expiresAt"_s, optionalValue(profile->expiresAt)},
-            {u"latency"_s, latencyOf(profile->id)},
-            {u"probing"_s, isProbing(profile->id)}};
-}
-
-QVariantMap AppState::subscriptionInfo(const QString& subscriptionId) const
-{
-    const std::optional<Subscription> found = m_subscriptionRepository.byId(subscriptionId);
-    if (!found)
-        return {};
-    const Subscription& s = *found;
-    const SubscriptionMeta& m = s.meta;
-    return {{u"id"_s, s.id},
-            {u"url"_s, s.url},
-            {u"title"_s, s.displayTitle()},
-            {u"addedAt"_s, s.addedAt},
-            {u"lastUpdatedAt"_s, optionalValue(s.lastUpdatedAt)},
-            {u"lastError"_s, optionalValue(s.lastError)},
-            {u"refreshing"_s, isRefreshing(s.id)},
-            {u"profileCount"_s, int(profilesOf(s.id).size())},
-            {u"description"_s, optionalValue(m.description)},
-            {u"updateIntervalHours"_s, optionalValue(m.updateIntervalHours)},
-            {u"expiresAt"_s, optionalValue(m.expiresAt)},
-            {u"uploadBytes"_s, optionalValue(m.uploadBytes)},
-            {u"downloadBytes"_s, optionalValue(m.downloadBytes)},
-            {u"totalBytes"_s, optionalValue(m.totalBytes)},
-            {u"supportUrl"_s, optionalValue(m.supportUrl)},
-            {u"supportEmail"_s, optionalValue(m.supportEmail)},
-            {u"webPageUrl"_s, optionalValue(m.webPageUrl)},
-            {u"announce"_s, optionalValue(m.announce)},
-            {u"announceUrl"_s, optionalValue(m.announceUrl)},
-            {u"banner"_s, m.banner ? QVariant(bannerInfo(*m.banner)) : QVariant()},
-            {u"routingEnabled"_s, m.routingEnabled},
-            {u"hideUrl"_s, m.hideUrl}};
 }
 
 QCoro::QmlTask AppState::importKeyAsync(const QString& text)

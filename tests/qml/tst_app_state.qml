@@ -52,7 +52,7 @@ Item {
             const state = NorvTest.appState;
             compare(state.profileCount, 1);
             compare(state.selectedProfile.name, "Alpha");
-            compare(state.standaloneProfileIds, [state.selectedId]);
+            compare(NorvTest.profileIdsOf(""), [state.selectedId]);
             compare(run(state.importKeyAsync("nonsense")).ok, false);
         }
 
@@ -62,18 +62,16 @@ Item {
                 "vless://11111111-2222-3333-4444-555555555555@b.example:443?security=tls#B"
             ], { totalBytes: 1000, select: true, hideUrl: true });
             const state = NorvTest.appState;
-            compare(state.subscriptionIds, [id]);
+            compare(NorvTest.subscriptionIds(), [id]);
             compare(state.activeSubscriptionId, id);
-            const info = state.subscriptionInfo(id);
-            compare(info.title, "Family");
-            compare(info.totalBytes, 1000);
-            compare(info.hideUrl, true);
-            compare(info.profileCount, 2);
-            compare(state.profileIdsOf(id).length, 2);
-            compare(state.latencyOf(state.selectedId), undefined);
+            const shown = ServerSheets.describeSubscription(state, id);
+            compare(shown.title, "Family");
+            compare(shown.serverCount, 2);
+            compare(NorvTest.profileIdsOf(id).length, 2);
+            compare(state.selectedProfile.latency, undefined);
             NorvTest.setLatency(state.selectedId, 120);
-            compare(state.latencyOf(state.selectedId), 120);
-            compare(state.profileInfo(state.selectedId).latency, 120);
+            compare(NorvTest.latencyOf(state.selectedId), 120);
+            compare(state.selectedProfile.latency, 120);
         }
 
         function test_connectionFollowsTheService() {

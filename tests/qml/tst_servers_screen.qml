@@ -107,7 +107,7 @@ Item {
                 init();
                 L10n.setLanguage(c.language);
                 const group = NorvTest.addSubscription("Mixed", [alpha, refused]);
-                const [good, bad] = NorvTest.appState.profileIdsOf(group);
+                const [good, bad] = NorvTest.profileIdsOf(group);
                 tryVerify(() => row("p:" + bad) !== null);
                 const label = () => findChild(row("p:" + bad), "unusableLabel");
                 tryVerify(() => label() !== null && label().visible, 2000, c.language);
@@ -128,7 +128,7 @@ Item {
             const solo = NorvTest.addSubscription("Solo", [gamma]);
             tryVerify(() => row("a:" + family) !== null);
             compare(row("a:" + solo), null);
-            const [first, second] = NorvTest.appState.profileIdsOf(family);
+            const [first, second] = NorvTest.profileIdsOf(family);
             tryVerify(() => row("p:" + first).selected);
             verify(!row("a:" + family).selected);
 
@@ -148,8 +148,8 @@ Item {
         function test_keysSwipeOnlyFromTheTrailingEdge() {
             NorvTest.addKey(alpha);
             NorvTest.addKey(beta);
-            const ids = NorvTest.appState.standaloneProfileIds;
-            const key = NorvTest.appState.profileInfo(ids[0]).name;
+            const ids = NorvTest.profileIdsOf("");
+            const key = NorvTest.profileName(ids[0]);
             tryVerify(() => row("p:" + ids[0]) !== null);
             const slot = row("p:" + ids[0]);
             const swipeRow = findChild(slot, "dismissibleServer");
@@ -168,13 +168,13 @@ Item {
             dialog.reject();
             tryCompare(swipeRow.swipe, "position", 0, 2000);
             tryVerify(() => !dialog.visible && !swipeRow.swipe.complete, 2000);
-            compare(NorvTest.appState.standaloneProfileIds.length, 2);
+            compare(NorvTest.profileIdsOf("").length, 2);
 
             // Delete: the row collapses, the key goes, the message names it.
             swipe(swipeRow, swipeRow.width - 20, -swipeRow.width * 0.8);
             tryVerify(() => dialog.opened, 2000);
             dialog.accept();
-            tryCompare(NorvTest.appState, "standaloneProfileIds", [ids[1]], 3000);
+            tryVerify(() => NorvTest.profileIdsOf("").join() === ids[1], 3000);
             compare(NoticeCenter.current, "Deleted: " + key);
         }
 

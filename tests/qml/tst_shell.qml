@@ -2,21 +2,18 @@ import QtQuick
 import QtQuick.Templates as T
 import QtTest
 import Norv
+import NorvTest
 
 Item {
     id: root
     width: 1000
     height: 700
 
-    ShellStateFake {
-        id: state
-    }
-
     AppShell {
         id: shell
         width: 420
         height: 700
-        appState: state
+        appState: NorvTest.appState
     }
 
     Component {
@@ -29,10 +26,16 @@ Item {
         when: windowShown
 
         function init() {
-            state.probeCalls = 0;
-            state.fill([2], 0);
+            NorvTest.reset();
+            NorvTest.addSubscription("Sub", [
+                "vless://11111111-2222-3333-4444-555555555555@a.example:443?security=tls#A",
+                "vless://11111111-2222-3333-4444-555555555555@b.example:443?security=tls#B"
+            ]);
             shell.width = 420;
         }
+
+        // Each probe of every server measures both of them.
+        function probeRounds() { return NorvTest.probes / 2; }
 
         function test_shellChoiceByWidth_data() {
             return [
@@ -63,13 +66,13 @@ Item {
             const servers = findChild(mobile, "tab1");
             mouseClick(servers);
             compare(mobile.currentTab, 1);
-            compare(state.probeCalls, 1);
+            compare(probeRounds(), 1);
             mouseClick(servers);
-            compare(state.probeCalls, 1);
+            compare(probeRounds(), 1);
             // Other tabs never probe.
             mouseClick(findChild(mobile, "tab2"));
             mouseClick(findChild(mobile, "tab0"));
-            compare(state.probeCalls, 1);
+            compare(probeRounds(), 1);
             // The settings pages survive a trip to another tab...
             mobile.selectTab(2);
             mobile.settingsStack.push(logsPage, {}, T.StackView.Immediate);
@@ -121,20 +124,20 @@ Item {
         function test_desktopProbesAfterFirstFrameAndOnThemeChange() {
             shell.width = 1000;
             tryVerify(() => findChild(shell.shell, "sidebar") !== null);
-            tryCompare(state, "probeCalls", 1);
+            tryVerify(() => probeRounds() === 1);
             const desktop = shell.shell;
             const wasMode = AppTheme.mode;
             AppTheme.mode = AppTheme.dark ? AppTheme.Light : AppTheme.Dark;
-            tryCompare(state, "probeCalls", 2);
+            tryVerify(() => probeRounds() === 2);
             // Away from the VPN page the theme change does not probe.
             mouseClick(findChild(desktop, "nav1"));
             compare(desktop.currentSection, 1);
             AppTheme.mode = AppTheme.dark ? AppTheme.Light : AppTheme.Dark;
             wait(50);
-            compare(state.probeCalls, 2);
+            compare(probeRounds(), 2);
             // Coming back does.
             mouseClick(findChild(desktop, "nav0"));
-            tryCompare(state, "probeCalls", 3);
+            tryVerify(() => probeRounds() === 3);
             AppTheme.mode = wasMode;
         }
 

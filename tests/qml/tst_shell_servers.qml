@@ -3,20 +3,17 @@ import QtTest
 import Norv
 import NorvTest
 
+// The desktop's connection page over a real application state.
 Item {
     id: root
     width: 1000
     height: 900
 
-    ShellStateFake {
-        id: state
-    }
-
     VpnPage {
         id: page
         width: 900
         height: 900
-        appState: state
+        appState: NorvTest.appState
     }
 
     NoticeHost {}
@@ -24,31 +21,81 @@ Item {
     ScriptedKeyImport { id: keys }
 
     TestCase {
+        id: test
         name: "ShellServers"
         when: windowShown
 
+        property var outcome: null
+        property KeyImport panelImport: null
+
         function init() {
-            state.selectedId = "";
-            state.autoSelect = false;
+            if (!panelImport)
+                panelImport = panel().keyImport;
+            NorvTest.reset();
             keys.hold();
             keys.probes = 0;
-            state.probeCalls = 0;
             page.width = 900;
+        }
+
+        function cleanup() {
+            NorvTest.holdProbes = false;
+            panel().keyImport = panelImport;
         }
 
         function panel() { return findChild(page, "serversPanel"); }
 
-        function rowsSelected(group) {
-            const ids = ["autoRow"].concat(group.profileIds.map(id => "row_" + id));
-            return ids.filter(name => {
-                const row = findChild(group, name);
-                return row && row.visible && row.selected;
+        function run(task) {
+            outcome = null;
+            task.then(result => { test.outcome = result; });
+            tryVerify(() => test.outcome !== null, 2000);
+            return outcome;
+        }
+
+        function link(host, name) {
+            return "vless://11111111-2222-3333-4444-555555555555@" + host + ":443?security=tls#"
+                + encodeURIComponent(name);
+        }
+
+        // `counts[i]` servers "🇩🇪 Server i.k" in subscription "Sub i", then
+        // `standalone` keys "Own k"; answers the subscriptions' ids.
+        function fill(counts, standalone) {
+            const ids = counts.map((n, i) => {
+                const links = [];
+                for (let k = 0; k < n; ++k)
+                    links.push(link("h" + i + "-" + k + ".example", "🇩🇪 Server " + i + "." + k));
+                return NorvTest.addSubscription("Sub " + i, links);
             });
+            for (let k = 0; k < standalone; ++k)
+                NorvTest.addKey(link("own" + k + ".example", "Own " + k));
+            return ids;
+        }
+
+        // A row once it is laid out.
+        function shownRow(name) {
+            tryVerify(() => {
+                const row = findChild(panel(), name);
+                return row !== null && row.width > 0;
+            });
+            return findChild(panel(), name);
+        }
+
+        // The marked rows of a subscription: "auto", or the servers' positions.
+        function rowsSelected(subscriptionId) {
+            const marked = [];
+            const auto = findChild(panel(), "autoRow_" + subscriptionId);
+            if (auto && auto.visible && auto.selected)
+                marked.push("auto");
+            NorvTest.profileIdsOf(subscriptionId).forEach((id, i) => {
+                const row = findChild(panel(), "row_" + id);
+                if (row && row.visible && row.selected)
+                    marked.push(i);
+            });
+            return marked;
         }
 
         function test_groupTitlesAndActions() {
-            state.fill([3], 1);
-            const only = findChild(panel(), "group_s0");
+            let subs = fill([3], 1);
+            const only = findChild(panel(), "group_" + subs[0]);
             verify(only);
             // A lone subscription: no title, but its actions button stays.
             compare(findChild(only, "groupTitle").text, "");
@@ -58,48 +105,59 @@ Item {
             verify(own.visible);
             compare(findChild(own, "groupTitle").text, L10n.s.individualKeys);
             verify(!findChild(own, "subscriptionActions").visible);
-            verify(!findChild(own, "autoRow").visible);
+            compare(findChild(panel(), "autoRow_"), null);
 
-            state.fill([3, 2], 0);
-            tryVerify(() => findChild(panel(), "group_s1") !== null);
-            compare(findChild(findChild(panel(), "group_s0"), "groupTitle").text, "Sub 0");
-            verify(!findChild(panel(), "standaloneGroup").visible);
+            NorvTest.reset();
+            subs = fill([3, 2], 0);
+            tryVerify(() => findChild(panel(), "group_" + subs[1]) !== null);
+            compare(findChild(findChild(panel(), "group_" + subs[0]), "groupTitle").text, "Sub 0");
+            compare(findChild(panel(), "standaloneGroup"), null);
             verify(!findChild(panel(), "emptyCard").visible);
         }
 
         function test_autoRowAndSelection_data() {
             return [
-                {tag: "one server: no auto row", counts: [1], selected: "s0p0", auto: false,
-                 autoRow: false, marked: ["row_s0p0"]},
-                {tag: "auto on: only the auto row", counts: [3], selected: "s0p1", auto: true,
-                 autoRow: true, marked: ["autoRow"]},
-                {tag: "auto off: the server", counts: [3], selected: "s0p1", auto: false,
-                 autoRow: true, marked: ["row_s0p1"]},
-                {tag: "nothing selected", counts: [2], selected: "", auto: true, autoRow: true, marked: []},
+                {tag: "one server: no auto row", count: 1, pick: 0, auto: false, autoRow: false, marked: [0]},
+                {tag: "auto on: only the auto row", count: 3, pick: 1, auto: true, autoRow: true, marked: ["auto"]},
+                {tag: "auto off: the server", count: 3, pick: 1, auto: false, autoRow: true, marked: [1]},
             ];
         }
 
         function test_autoRowAndSelection(data) {
-            state.fill(data.counts, 0);
-            state.selectedId = data.selected;
-            state.autoSelect = data.auto;
-            const group = findChild(panel(), "group_s0");
-            tryVerify(() => group.profileIds.length === data.counts[0]);
-            compare(findChild(group, "autoRow").visible, data.autoRow);
-            compare(rowsSelected(group), data.marked);
+            const sub = fill([data.count], 0)[0];
+            const ids = NorvTest.profileIdsOf(sub);
+            if (data.auto)
+                verify(run(NorvTest.appState.selectAutoAsync(sub)).ok);
+            else
+                verify(run(NorvTest.appState.switchToProfileAsync(ids[data.pick])).ok);
+            tryVerify(() => findChild(panel(), "row_" + ids[data.count - 1]) !== null);
+            const auto = findChild(panel(), "autoRow_" + sub);
+            compare(auto !== null && auto.visible, data.autoRow);
+            compare(rowsSelected(sub), data.marked);
         }
 
         function test_rowsActOnTheState() {
-            state.fill([2], 0);
-            const group = findChild(panel(), "group_s0");
-            tryVerify(() => findChild(group, "row_s0p1") !== null);
-            const row = findChild(group, "row_s0p1");
+            const sub = fill([2], 0)[0];
+            const ids = NorvTest.profileIdsOf(sub);
+            const row = shownRow("row_" + ids[1]);
             compare(row.label, "Server 0.1");
             compare(row.chipCode, "DE");
             mouseClick(row);
-            compare(state.switched, ["s0p1"]);
-            mouseClick(findChild(group, "autoRow"));
-            compare(state.autoSelected, ["s0"]);
+            tryCompare(NorvTest.appState, "selectedId", ids[1]);
+            verify(!NorvTest.appState.autoSelect);
+            mouseClick(shownRow("autoRow_" + sub));
+            tryVerify(() => NorvTest.appState.autoSelect);
+            compare(NorvTest.appState.activeSubscriptionId, sub);
+        }
+
+        function test_rowsFollowLatencies() {
+            const sub = fill([2], 0)[0];
+            const ids = NorvTest.profileIdsOf(sub);
+            tryVerify(() => findChild(panel(), "row_" + ids[0]) !== null);
+            const row = findChild(panel(), "row_" + ids[0]);
+            compare(row.latency, null);
+            NorvTest.setLatency(ids[0], 120);
+            tryCompare(row, "latency", 120);
         }
 
         function test_sideBySideFrom820_data() {
@@ -110,7 +168,7 @@ Item {
         }
 
         function test_sideBySideFrom820(data) {
-            state.fill([2], 0);
+            fill([2], 0);
             page.width = data.width;
             const grid = findChild(page, "vpnGrid");
             compare(grid.columns, data.columns);
@@ -119,15 +177,13 @@ Item {
         }
 
         function test_heroDetail() {
-            state.fill([2], 1);
             compare(page.detail, "");
-            state.selectedId = "s0p0";
-            state.autoSelect = true;
+            const sub = fill([2], 0)[0];
+            verify(run(NorvTest.appState.selectAutoAsync(sub)).ok);
             compare(page.detail, L10n.s.shellViaAuto);
-            state.autoSelect = false;
+            verify(run(NorvTest.appState.switchToProfileAsync(NorvTest.profileIdsOf(sub)[0])).ok);
             compare(page.detail, "Server 0.0");
-            state.selectedId = "own0";
-            state.autoSelect = true;
+            NorvTest.addKey(link("own0.example", "Own 0"));
             compare(page.detail, "Own 0");
         }
 
@@ -142,7 +198,6 @@ Item {
         }
 
         function test_addProcedure(data) {
-            state.fill([], 0);
             panel().keyImport = keys;
             keys.answer(data.result);
             const field = findChild(panel(), "manualKeyInput");
@@ -156,28 +211,44 @@ Item {
             NoticeCenter.dismiss();
         }
 
+        function test_addedKeyJoinsTheList() {
+            const field = findChild(panel(), "manualKeyInput");
+            field.text = link("new.example", "Fresh");
+            mouseClick(findChild(panel(), "manualKeyAdd"));
+            tryCompare(field, "text", "");
+            const ids = NorvTest.profileIdsOf("");
+            compare(ids.length, 1);
+            compare(shownRow("row_" + ids[0]).label, "Fresh");
+            NoticeCenter.dismiss();
+        }
+
         function test_checkPing() {
-            state.fill([2], 0);
+            fill([2], 0);
+            NorvTest.holdProbes = true;
             const button = findChild(panel(), "checkPing");
             mouseClick(button);
-            compare(state.probeCalls, 1);
-            state.probing = true;
+            compare(NorvTest.probes, 2);
+            verify(NorvTest.appState.probing);
             verify(button.loading);
             mouseClick(button);
-            compare(state.probeCalls, 1);
-            state.probing = false;
+            compare(NorvTest.probes, 2);
+            NorvTest.holdProbes = false;
+            tryVerify(() => !NorvTest.appState.probing);
+            verify(!button.loading);
         }
 
         function test_summary() {
-            state.fill([1, 1], 0);
+            const subs = fill([1, 1], 0);
+            verify(run(NorvTest.appState.switchToProfileAsync(NorvTest.profileIdsOf(subs[0])[0])).ok);
             compare(findChild(panel(), "summary").text, "Sub 0");
-            state.selectedId = "s1p0";
+            verify(run(NorvTest.appState.switchToProfileAsync(NorvTest.profileIdsOf(subs[1])[0])).ok);
             compare(findChild(panel(), "summary").text, "Sub 1");
         }
 
         function test_emptyCard() {
-            state.fill([], 0);
             verify(findChild(panel(), "emptyCard").visible);
+            fill([1], 0);
+            verify(!findChild(panel(), "emptyCard").visible);
         }
     }
 }

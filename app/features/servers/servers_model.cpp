@@ -45,14 +45,48 @@ Look lookOf(const Profile& profile, ServersModel::Looks* looks)
     return *found;
 }
 
+// Automatic choice speaks for a group only when the selected server is one
+// of its own.
+bool autoHolds(const ServersSnapshot& snapshot, const QString& subscriptionId)
+{
+    return snapshot.autoSelect && !subscriptionId.isEmpty() && snapshot.selectedSubscriptionId == subscriptionId;
+}
+
+Row autoRow(const QString& subscriptionId, bool holds, const AppLocalizations& s)
+{
+    Row row;
+    row.kind = Kind::AutoRow;
+    row.key = u"a:"_s + subscriptionId;
+    row.title = s.homeAuto();
+    row.subtitle = s.autoSubtitle();
+    row.accent = holds;
+    row.selected = holds;
+    row.subscriptionId = subscriptionId;
+    return row;
+}
+
 Row serverRow(const Profile& profile, bool selected, const ServersSnapshot& snapshot, Kind kind,
-              const AppLocalizations& s, ServersModel::Looks* looks)
+              const AppLocalizations& s, ServersModel::Looks* looks, bool compact = false)
 {
     const Look look = lookOf(profile, looks);
     Row row;
     row.kind = kind;
     row.key = look.key;
     row.title = look.title;
+    row.accent = selected;
+    row.selected = selected;
+    row.code = look.code;
+    row.probing = snapshot.probing.contains(profile.id);
+    row.profileId = profile.id;
+    row.subscriptionId = profile.subscriptionId.value_or(QString());
+    const auto latency = snapshot.latencies.constFind(profile.id);
+    // The compact list tells neither the protocol nor why the core would
+    // refuse a server, so it shows whatever was measured.
+    if (compact) {
+        if (latency != snapshot.latencies.cend())
+            row.latency = *latency;
+        return row;
+    }
     row.subtitle = look.protocolLabel;
     // Keys of a subscription live as long as the subscription; only a
     // standalone key shows an expiry of its own.
@@ -62,16 +96,10 @@ Row serverRow(const Profile& profile, bool selected, const ServersSnapshot& snap
         row.subtitle += u" · "_s + (*profile.expiresAt < snapshot.now ? s.keyExpired(date) : s.keyExpires(date));
         row.warning = format::expiresSoon(profile.expiresAt, snapshot.now);
     }
-    row.accent = selected;
-    row.selected = selected;
-    row.code = look.code;
     if (look.refusal)
         row.unusable = XrayCoreRules::describe(*look.refusal);
-    else if (const auto latency = snapshot.latencies.constFind(profile.id); latency != snapshot.latencies.cend())
+    else if (latency != snapshot.latencies.cend())
         row.latency = *latency;
-    row.probing = snapshot.probing.contains(profile.id);
-    row.profileId = profile.id;
-    row.subscriptionId = profile.subscriptionId.value_or(QString());
     return row;
 }
 
@@ -82,6 +110,40 @@ void closeCard(QList<Row>& rows, qsizetype from)
         return;
     rows[from].cardTop = true;
     rows.last().cardBottom = true;
+}
+
+// The Auto row when the group has a choice to make, then its servers.
+void appendServers(QList<Row>& rows, const ServersSnapshot::Group& group, const ServersSnapshot& snapshot,
+                   const AppLocalizations& s, ServersModel::Looks* looks, bool compact)
+{
+    const QString& id = group.subscription.id;
+    const bool autoHere = autoHolds(snapshot, id);
+    if (group.profiles.size() >= 2)
+        rows.append(autoRow(id, autoHere, s));
+    for (const Profile& profile : group.profiles) {
+        const bool selected = !autoHere && snapshot.selectedId == profile.id;
+        rows.append(serverRow(profile, selected, snapshot, Kind::ServerRow, s, looks, compact));
+    }
+}
+
+// The standalone keys under their header, as one card.
+void appendKeys(QList<Row>& rows, const ServersSnapshot& snapshot, const AppLocalizations& s,
+                ServersModel::Looks* looks, bool compact)
+{
+    Row header;
+    header.kind = Kind::KeysHeader;
+    header.key = u"keys"_s;
+    header.title = s.individualKeys();
+    header.gapBefore = !snapshot.groups.isEmpty();
+    rows.append(std::move(header));
+    const qsizetype cardStart = rows.size();
+    for (const Profile& profile : snapshot.standalone) {
+        // With automatic choice on, no standalone key is the one in use; the
+        // desktop list still marks a pinned key under a leftover flag.
+        const bool selected = (compact || !snapshot.autoSelect) && snapshot.selectedId == profile.id;
+        rows.append(serverRow(profile, selected, snapshot, Kind::KeyRow, s, looks, compact));
+    }
+    closeCard(rows, cardStart);
 }
 
 } // namespace
@@ -143,7 +205,6 @@ QList<Row> ServersModel::rowsFor(const ServersSnapshot& snapshot, Looks* looks)
     for (const ServersSnapshot::Group& group : snapshot.groups) {
         const Subscription& subscription = group.subscription;
         const QString& id = subscription.id;
-        const bool autoHere = snapshot.autoSelect && !id.isEmpty() && snapshot.selectedSubscriptionId == id;
 
         Row header;
         header.kind = Kind::GroupHeader;
@@ -176,39 +237,13 @@ QList<Row> ServersModel::rowsFor(const ServersSnapshot& snapshot, Looks* looks)
                 country.subscriptionId = id;
                 rows.append(std::move(country));
             }
-            if (group.profiles.size() >= 2) {
-                Row autoRow;
-                autoRow.kind = Kind::AutoRow;
-                autoRow.key = u"a:"_s + id;
-                autoRow.title = s.homeAuto();
-                autoRow.subtitle = s.autoSubtitle();
-                autoRow.accent = autoHere;
-                autoRow.selected = autoHere;
-                autoRow.subscriptionId = id;
-                rows.append(std::move(autoRow));
-            }
-            for (const Profile& profile : group.profiles) {
-                const bool selected = !autoHere && snapshot.selectedId == profile.id;
-                rows.append(serverRow(profile, selected, snapshot, Kind::ServerRow, s, looks));
-            }
+            appendServers(rows, group, snapshot, s, looks, false);
         }
         closeCard(rows, cardStart);
     }
 
     if (!snapshot.standalone.isEmpty()) {
-        Row header;
-        header.kind = Kind::KeysHeader;
-        header.key = u"keys"_s;
-        header.title = s.individualKeys();
-        header.gapBefore = !snapshot.groups.isEmpty();
-        rows.append(std::move(header));
-        const qsizetype cardStart = rows.size();
-        for (const Profile& profile : snapshot.standalone) {
-            // With automatic choice on, no standalone key is the one in use.
-            const bool selected = !snapshot.autoSelect && snapshot.selectedId == profile.id;
-            rows.append(serverRow(profile, selected, snapshot, Kind::KeyRow, s, looks));
-        }
-        closeCard(rows, cardStart);
+        appendKeys(rows, snapshot, s, looks, false);
         Row footer;
         footer.kind = Kind::KeysFooter;
         footer.key = u"keys-footer"_s;
@@ -216,6 +251,65 @@ QList<Row> ServersModel::rowsFor(const ServersSnapshot& snapshot, Looks* looks)
         rows.append(std::move(footer));
     }
     return rows;
+}
+
+QList<Row> ServersModel::compactRowsFor(const ServersSnapshot& snapshot, Looks* looks)
+{
+    const AppLocalizations& s = L10n::instance().s();
+    QList<Row> rows;
+    qsizetype total = snapshot.standalone.size() + 1;
+    for (const auto& group : snapshot.groups)
+        total += group.profiles.size() + 2;
+    rows.reserve(total);
+
+    // A lone subscription needs no title of its own; its header stays for
+    // the actions button.
+    const bool titled = snapshot.groups.size() >= 2;
+    bool firstGroup = true;
+    for (const ServersSnapshot::Group& group : snapshot.groups) {
+        const QString& id = group.subscription.id;
+        Row header;
+        header.kind = Kind::GroupHeader;
+        header.key = u"g:"_s + id;
+        header.title = titled ? group.subscription.displayTitle() : QString();
+        header.subscriptionId = id;
+        header.gapBefore = !firstGroup;
+        rows.append(std::move(header));
+        firstGroup = false;
+
+        const qsizetype cardStart = rows.size();
+        appendServers(rows, group, snapshot, s, looks, true);
+        closeCard(rows, cardStart);
+    }
+    if (!snapshot.standalone.isEmpty())
+        appendKeys(rows, snapshot, s, looks, true);
+    return rows;
+}
+
+QString ServersModel::summaryFor(const ServersSnapshot& snapshot)
+{
+    if (snapshot.groups.isEmpty())
+        return {};
+    const ServersSnapshot::Group* shown = &snapshot.groups.first();
+    if (!snapshot.selectedSubscriptionId.isEmpty()) {
+        for (const ServersSnapshot::Group& group : snapshot.groups) {
+            if (group.subscription.id == snapshot.selectedSubscriptionId) {
+                shown = &group;
+                break;
+            }
+        }
+    }
+    return summaryText(shown->subscription.displayTitle(), shown->subscription.meta.expiresAt, snapshot.now);
+}
+
+QString ServersModel::summaryText(const QString& title, const std::optional<QDateTime>& expiresAt, const QDateTime& now)
+{
+    QStringList parts;
+    if (!title.isEmpty())
+        parts << title;
+    if (expiresAt && expiresAt->isValid())
+        parts << format::until(*expiresAt, now).toLower();
+    return parts.join(u" · "_s);
 }
 
 int ServersModel::rowCount(const QModelIndex& parent) const
@@ -299,6 +393,15 @@ void ServersModel::setAccount(AccountController* account)
     refresh();
 }
 
+void ServersModel::setCompact(bool compact)
+{
+    if (m_compact == compact)
+        return;
+    m_compact = compact;
+    Q_EMIT compactChanged();
+    refresh();
+}
+
 void ServersModel::refresh()
 {
     if (!m_state) {
@@ -316,7 +419,11 @@ void ServersModel::update(const ServersSnapshot& snapshot)
     // Looks of removed profiles go once they outnumber the ones in use.
     if (m_looks.size() > 2 * qsizetype(profiles) + 64)
         m_looks.clear();
-    apply(rowsFor(snapshot, &m_looks));
+    apply(m_compact ? compactRowsFor(snapshot, &m_looks) : rowsFor(snapshot, &m_looks));
+    if (const QString summary = m_compact ? summaryFor(snapshot) : QString(); summary != m_summary) {
+        m_summary = summary;
+        Q_EMIT summaryChanged();
+    }
     if (profiles != m_profileCount) {
         m_profileCount = profiles;
         Q_EMIT countsChanged();

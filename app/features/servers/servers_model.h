@@ -47,13 +47,19 @@ struct ServersSnapshot {
 // The rows of the servers screen, one list for every subscription group and
 // the standalone keys. Rows keep their identity (a key per row) across
 // updates, so a change moves, inserts, removes or redraws only the rows it
-// touches.
+// touches. In compact mode they are the desktop panel's denser list: per
+// group its header, the Auto row and the servers, then the standalone keys
+// under theirs; no meta lines, country rows, empty rows or footer.
 class ServersModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(norv::AppState* appState READ appState WRITE setAppState NOTIFY appStateChanged)
     Q_PROPERTY(norv::AccountController* account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(int profileCount READ profileCount NOTIFY countsChanged)
+    Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY compactChanged)
+    // Compact mode's line above the list: "Title · until …" of the selected
+    // server's subscription, else of the first one; empty without any.
+    Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
 
 public:
     enum class Kind {
@@ -122,6 +128,9 @@ public:
     AccountController* account() const { return m_account; }
     void setAccount(AccountController* account);
     int profileCount() const { return m_profileCount; }
+    bool compact() const { return m_compact; }
+    void setCompact(bool compact);
+    QString summary() const { return m_summary; }
 
     // What a row shows of a profile that changes only with the profile
     // itself; kept between updates so that a notification does not redo the
@@ -143,6 +152,11 @@ public:
     // The rows a snapshot gives, in screen order; `looks` keeps the profiles'
     // texts from one call to the next.
     static QList<Row> rowsFor(const ServersSnapshot& snapshot, Looks* looks = nullptr);
+    static QList<Row> compactRowsFor(const ServersSnapshot& snapshot, Looks* looks = nullptr);
+    static QString summaryFor(const ServersSnapshot& snapshot);
+    // "Title · until …" (the date part in lower case, only with a known expiry).
+    static QString summaryText(const QString& title, const std::optional<QDateTime>& expiresAt,
+                               const QDateTime& now);
     // Brings the rows to those of `snapshot`, announcing only what changed.
     void update(const ServersSnapshot& snapshot);
     // Reads the state and the account again.
@@ -152,6 +166,8 @@ Q_SIGNALS:
     void appStateChanged();
     void accountChanged();
     void countsChanged();
+    void compactChanged();
+    void summaryChanged();
 
 private:
     void apply(QList<Row> next);
@@ -161,6 +177,8 @@ private:
     QList<Row> m_rows;
     Looks m_looks;
     int m_profileCount = 0;
+    bool m_compact = false;
+    QString m_summary;
 };
 
 } // namespace norv

@@ -6,7 +6,7 @@ import Norv
 Item {
     id: root
 
-    property var appState: AppStateScope.appState
+    property AppState appState: AppStateScope.appState
     readonly property bool desktop: ShellRules.isDesktopWidth(width)
     readonly property Item shell: loader.item
     // What the shell covers at the bottom; notices float above it.

@@ -9,7 +9,7 @@ import Norv
 Item {
     id: root
 
-    property var appState: null
+    property AppState appState: null
     property int currentSection: 0
     readonly property T.StackView settingsStack: settingsStack
     // A probe waits for the next frame so the page is drawn first.

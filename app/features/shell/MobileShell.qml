@@ -9,7 +9,7 @@ import Norv
 Item {
     id: root
 
-    property var appState: null
+    property AppState appState: null
     property int currentTab: 0
     property real bottomInset: 0
     // Content ends this far above the bottom, so that its last line can be

@@ -1,27 +1,25 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Norv
 
 // The server list of the desktop page: a header with the subscription's
 // summary and a ping check, the key field, then one group per subscription
-// and one for standalone keys.
+// and one for standalone keys, drawn from the servers model's compact rows.
+// Components stay unbound: the rows' loaders build them in their own context.
 ColumnLayout {
     id: root
 
-    property var appState: null
+    property AppState appState: null
     // Where a pasted key goes; a scripted one stands in for it in tests.
     property KeyImport keyImport: KeyImport {
         appState: root.appState
     }
+    readonly property ServersModel model: servers
 
-    readonly property var subscriptionIds: appState ? appState.subscriptionIds : []
-    readonly property var standaloneIds: appState ? appState.standaloneProfileIds : []
-    readonly property string summary: {
-        if (!appState)
-            return "";
-        const id = ShellRules.summarySubscriptionId(appState.activeSubscriptionId, subscriptionIds);
-        return id.length > 0 ? ShellRules.summaryOf(appState.subscriptionInfo(id)) : "";
+    ServersModel {
+        id: servers
+        appState: root.appState
+        compact: true
     }
 
     // No error line here: a refusal is told as a notice.
@@ -45,7 +43,7 @@ ColumnLayout {
         AppText {
             objectName: "summary"
             Layout.fillWidth: true
-            text: root.summary
+            text: servers.summary
             color: AppTheme.colors.textMuted
             font.pixelSize: 13
             horizontalAlignment: Text.AlignRight
@@ -74,7 +72,7 @@ ColumnLayout {
 
     AppCard {
         objectName: "emptyCard"
-        visible: root.appState ? root.appState.profileCount === 0 : true
+        visible: servers.profileCount === 0
         Layout.fillWidth: true
 
         AppText {
@@ -86,27 +84,115 @@ ColumnLayout {
         }
     }
 
-    Repeater {
-        model: root.subscriptionIds
-
-        GroupList {
-            required property string modelData
-            objectName: "group_" + modelData
-            Layout.fillWidth: true
-            appState: root.appState
-            subscriptionId: modelData
-            title: root.appState ? ShellRules.groupTitle(root.appState.subscriptionInfo(modelData).title ?? "",
-                                                         root.subscriptionIds.length) : ""
-            profileIds: root.appState ? (root.appState.profileCount, root.appState.profileIdsOf(modelData)) : []
-        }
-    }
-
-    GroupList {
-        objectName: "standaloneGroup"
-        visible: root.standaloneIds.length > 0
+    ColumnLayout {
+        objectName: "serverList"
+        visible: groups.count > 0
         Layout.fillWidth: true
-        appState: root.appState
-        title: L10n.s.individualKeys
-        profileIds: root.standaloneIds
+        spacing: 0
+        Accessible.role: Accessible.List
+
+        Repeater {
+            id: groups
+            model: servers
+
+            delegate: Item {
+                id: slot
+
+                required property int kind
+                required property string title
+                required property string code
+                required property bool selected
+                required property var latency
+                required property bool probing
+                required property string profileId
+                required property string subscriptionId
+                required property bool gapBefore
+                required property bool cardTop
+                required property bool cardBottom
+
+                readonly property bool isHeader: kind === ServersModel.GroupHeader || kind === ServersModel.KeysHeader
+                readonly property bool isAuto: kind === ServersModel.AutoRow
+                readonly property real topGap: gapBefore ? 14 : 0
+
+                objectName: kind === ServersModel.GroupHeader ? "group_" + subscriptionId
+                          : kind === ServersModel.KeysHeader ? "standaloneGroup" : ""
+                Layout.fillWidth: true
+                implicitHeight: topGap + (loader.item ? loader.item.implicitHeight : 0)
+
+                Loader {
+                    id: loader
+                    y: slot.topGap
+                    width: parent.width
+                    sourceComponent: slot.isHeader ? header : row
+                }
+
+                Component {
+                    id: header
+
+                    Item {
+                        implicitHeight: headerRow.implicitHeight + 8
+
+                        RowLayout {
+                            id: headerRow
+                            objectName: "groupHeader"
+                            x: 4
+                            width: parent.width - 4
+
+                            AppText {
+                                objectName: "groupTitle"
+                                Layout.fillWidth: true
+                                text: slot.title
+                                color: AppTheme.colors.textMuted
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                                maximumLineCount: 1
+                                elide: Text.ElideRight
+                            }
+                            AppButton {
+                                objectName: "subscriptionActions"
+                                visible: slot.kind === ServersModel.GroupHeader
+                                variant: AppButton.Plain
+                                iconData: AppIcons.moreDots
+                                tooltip: L10n.s.subscriptionActions
+                                handler: () => ServerSheets.showSubscriptionSheet(root, slot.subscriptionId)
+                            }
+                        }
+                    }
+                }
+
+                Component {
+                    id: row
+
+                    Item {
+                        implicitHeight: compactRow.implicitHeight
+
+                        CardSlice {
+                            anchors.fill: parent
+                            inset: 56
+                            cardTop: slot.cardTop
+                            cardBottom: slot.cardBottom
+                        }
+                        CompactRow {
+                            id: compactRow
+                            objectName: slot.isAuto ? "autoRow_" + slot.subscriptionId : "row_" + slot.profileId
+                            width: parent.width
+                            chipCode: slot.isAuto ? "A" : slot.code
+                            label: slot.title
+                            selected: slot.selected
+                            latency: slot.latency === undefined ? null : slot.latency
+                            probing: slot.probing
+                            handler: () => {
+                                if (!root.appState)
+                                    return;
+                                if (slot.isAuto)
+                                    root.appState.selectAutoAsync(slot.subscriptionId);
+                                else
+                                    root.appState.switchToProfileAsync(slot.profileId);
+                            }
+                        }
+                    }
+                }
+            }
+        }
     }
 }

@@ -10,7 +10,7 @@ import Norv
 Flickable {
     id: root
 
-    property var appState: null
+    property AppState appState: null
     readonly property bool sideBySide: ShellRules.isSideBySide(width)
     readonly property string detail: appState ? ShellRules.heroDetailOf(appState.selectedProfile, appState.autoSelect) : ""
     readonly property Item hero: hero

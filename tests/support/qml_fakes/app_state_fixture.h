@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QObject>
 #include <QQmlEngine>
@@ -24,12 +25,60 @@ class AppStateFixture : public QObject {
     Q_OBJECT
     Q_PROPERTY(norv::AppState* appState READ appState NOTIFY appStateChanged)
     Q_PROPERTY(QStringList vpnCalls READ vpnCalls NOTIFY vpnCallsChanged)
+    // Latency probes of single servers started so far; while `holdProbes`,
+    // they wait (and the state keeps probing) until it turns false.
+    Q_PROPERTY(int probes READ probes NOTIFY probesChanged)
+    Q_PROPERTY(bool holdProbes READ holdProbes WRITE setHoldProbes NOTIFY probesChanged)
 
 public:
     explicit AppStateFixture(QString directory) : m_directory(std::move(directory)) { reset(); }
 
     norv::AppState* appState() const { return m_state.get(); }
     QStringList vpnCalls() const { return m_vpn.calls; }
+    int probes() const { return m_probes; }
+    bool holdProbes() const { return m_holdProbes; }
+    void setHoldProbes(bool hold)
+    {
+        m_holdProbes = hold;
+        Q_EMIT probesChanged();
+        if (!hold)
+            Q_EMIT probesReleased();
+    }
+
+    // The ids of a subscription's servers in list order; of the standalone
+    // keys for an empty id.
+    Q_INVOKABLE QStringList profileIdsOf(const QString& subscriptionId) const
+    {
+        QStringList ids;
+        const QList<norv::Profile> profiles =
+            subscriptionId.isEmpty() ? m_state->standaloneProfiles() : m_state->profilesOf(subscriptionId);
+        for (const norv::Profile& profile : profiles)
+            ids.append(profile.id);
+        return ids;
+    }
+    Q_INVOKABLE QStringList subscriptionIds() const
+    {
+        QStringList ids;
+        for (const norv::Subscription& subscription : m_state->subscriptions())
+            ids.append(subscription.id);
+        return ids;
+    }
+    // The stored name of a server; empty when unknown.
+    Q_INVOKABLE QString profileName(const QString& profileId) const
+    {
+        for (const norv::Profile& profile : m_state->profiles()) {
+            if (profile.id == profileId)
+                return profile.name;
+        }
+        return {};
+    }
+    // Milliseconds, -1 for a failed probe, undefined when never measured.
+    Q_INVOKABLE QVariant latencyOf(const QString& profileId) const
+    {
+        const QHash<QString, int> latencies = m_state->latencyMs();
+        const auto found = latencies.constFind(profileId);
+        return found == latencies.cend() ? QVariant() : QVariant(*found);
+    }
 
     // An empty store and a fresh state; the fake service forgets its calls.
     Q_INVOKABLE void reset()
@@ -44,6 +93,8 @@ public:
         m_vpn.selectError.reset();
         m_vpn.urlTestError.reset();
         m_vpn.setStopped();
+        m_probes = 0;
+        setHoldProbes(false);
         rebuild();
     }
 
@@ -144,6 +195,8 @@ public:
 Q_SIGNALS:
     void appStateChanged();
     void vpnCallsChanged();
+    void probesChanged();
+    void probesReleased();
 
 private:
     // The service knows nothing of the state it served before.
@@ -157,7 +210,15 @@ private:
         norv::AppState::Options options;
         options.service = &m_vpn;
         options.wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
-        options.tcpConnect = [](QString, int) -> QCoro::Task<std::optional<int>> { co_return std::nullopt; };
+        options.tcpConnect = [this](QString, int) -> QCoro::Task<std::optional<int>> {
+            // A local: the closure may be gone once the probe resumes.
+            AppStateFixture* fixture = this;
+            ++fixture->m_probes;
+            Q_EMIT fixture->probesChanged();
+            if (fixture->m_holdProbes)
+                co_await qCoro(fixture, &AppStateFixture::probesReleased);
+            co_return std::nullopt;
+        };
         auto next = std::make_unique<norv::AppState>(options);
         QQmlEngine::setObjectOwnership(next.get(), QQmlEngine::CppOwnership);
         next->bindVpnStatus();
@@ -175,6 +236,8 @@ private:
     std::unique_ptr<norv::AppState> m_state;
     int m_generation = 0;
     int m_subscriptions = 0;
+    int m_probes = 0;
+    bool m_holdProbes = false;
 };
 
 } // namespace norvtest

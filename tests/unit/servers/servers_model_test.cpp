@@ -109,27 +109,34 @@ TEST_F(ServersModelTest, CheckMarks)
         QString selectedSubscription;
         bool autoSelect;
         QStringList marked;
+        QStringList compactMarked;
     };
     const QList<Case> cases = {
-        {"a pinned server", u"b"_s, u"s1"_s, false, {u"p:b"_s}},
-        {"auto for a subscription marks only its Auto row", u"a"_s, u"s1"_s, true, {u"a:s1"_s}},
-        {"a pinned standalone key", u"k2"_s, QString(), false, {u"p:k2"_s}},
-        {"auto on: no standalone key is marked", u"k2"_s, QString(), true, {}},
-        {"auto for another subscription leaves these rows alone", u"c"_s, u"s2"_s, true, {}},
+        {"a pinned server", u"b"_s, u"s1"_s, false, {u"p:b"_s}, {u"p:b"_s}},
+        {"auto for a subscription marks only its Auto row", u"a"_s, u"s1"_s, true, {u"a:s1"_s}, {u"a:s1"_s}},
+        {"a pinned standalone key", u"k2"_s, QString(), false, {u"p:k2"_s}, {u"p:k2"_s}},
+        // The desktop list keeps marking a key pinned under a leftover flag.
+        {"auto on: no standalone key is marked", u"k2"_s, QString(), true, {}, {u"p:k2"_s}},
+        {"auto for another subscription leaves these rows alone", u"c"_s, u"s2"_s, true, {}, {}},
+        {"nothing selected", QString(), QString(), true, {}, {}},
+    };
+    const auto marks = [](const QList<ServersModel::Row>& rows) {
+        QStringList marked;
+        for (const auto& row : rows) {
+            if (row.selected)
+                marked << row.key;
+            EXPECT_EQ(row.accent, row.selected) << row.key.toStdString();
+        }
+        return marked;
     };
     for (const Case& c : cases) {
         ServersSnapshot s = snapshot();
         s.selectedId = c.selected;
         s.selectedSubscriptionId = c.selectedSubscription;
         s.autoSelect = c.autoSelect;
-        QStringList marked;
-        for (const auto& row : ServersModel::rowsFor(s)) {
-            if (row.selected)
-                marked << row.key;
-            EXPECT_EQ(row.accent, row.selected) << c.name << " " << row.key.toStdString();
-        }
         // s2 has one server, so auto there has no Auto row to mark.
-        EXPECT_EQ(marked, c.marked) << c.name;
+        EXPECT_EQ(marks(ServersModel::rowsFor(s)), c.marked) << c.name;
+        EXPECT_EQ(marks(ServersModel::compactRowsFor(s)), c.compactMarked) << c.name;
     }
 }
 
@@ -214,6 +221,90 @@ TEST_F(ServersModelTest, ARefreshedProfileShowsItsNewNameHostAndProtocol)
     EXPECT_EQ(row.title, u"Lyon"_s);
     EXPECT_EQ(row.code, u"FR"_s);
     EXPECT_EQ(row.subtitle, norv::profileProtocolLabel(norv::ProfileProtocol::trojan));
+}
+
+TEST_F(ServersModelTest, CompactRowsOfTheDesktopPanel)
+{
+    ServersSnapshot s = snapshot();
+    s.groups[0].fromAccount = true;
+    s.groups[0].location = u"Germany"_s;
+    s.latencies = {{u"a"_s, 120}, {u"k2"_s, -1}};
+    s.probing = {u"b"_s};
+    const auto rows = ServersModel::compactRowsFor(s);
+    // No country, empty or footer rows; an empty subscription keeps its header.
+    EXPECT_EQ(keys(rows), (QStringList{u"g:s1"_s, u"a:s1"_s, u"p:a"_s, u"p:b"_s, u"g:s2"_s, u"p:c"_s, u"g:s3"_s,
+                                       u"keys"_s, u"p:k1"_s, u"p:k2"_s}));
+    EXPECT_EQ(rows[0].title, u"Sub s1"_s);
+    EXPECT_EQ(rows[0].subscriptionId, u"s1"_s);
+    EXPECT_FALSE(rows[0].gapBefore);
+    EXPECT_TRUE(rows[4].gapBefore && rows[6].gapBefore && rows[7].gapBefore);
+    EXPECT_EQ(rows[7].title, u"Individual keys"_s);
+    EXPECT_EQ(rows[2].title, u"Berlin"_s);
+    EXPECT_EQ(rows[2].code, u"DE"_s);
+    EXPECT_EQ(rows[2].latency, 120);
+    EXPECT_TRUE(rows[3].probing);
+    EXPECT_FALSE(rows[3].latency.has_value());
+    EXPECT_EQ(rows[9].latency, -1);
+    EXPECT_TRUE(rows[1].cardTop && rows[3].cardBottom);
+    EXPECT_TRUE(rows[5].cardTop && rows[5].cardBottom);
+    EXPECT_TRUE(rows[8].cardTop && rows[9].cardBottom);
+}
+
+TEST_F(ServersModelTest, CompactTitlesAndChips)
+{
+    // A lone subscription needs no title; its header stays for the actions.
+    ServersSnapshot s = snapshot();
+    s.groups.resize(1);
+    s.groups[0].profiles = {profile(u"t"_s, u"🇯🇵 Tokyo"_s, u"s1"_s), profile(u"p"_s, u"Plain"_s, u"s1"_s)};
+    s.groups[0].profiles[0].host = u"1.2.3.4"_s;
+    s.groups[0].profiles[1].host = u"example.com"_s;
+    const auto rows = ServersModel::compactRowsFor(s);
+    ASSERT_EQ(rows[0].kind, Kind::GroupHeader);
+    EXPECT_EQ(rows[0].title, QString());
+    // The country of the host's flag, else of the first flag in the name.
+    EXPECT_EQ(rows[2].code, u"JP"_s);
+    EXPECT_EQ(rows[3].code, QString());
+    EXPECT_EQ(ServersModel::compactRowsFor(snapshot())[4].title, u"Sub s2"_s);
+}
+
+TEST_F(ServersModelTest, SummaryConcernsTheSelectedServersSubscriptionElseTheFirst)
+{
+    ServersSnapshot s = snapshot();
+    s.groups[1].subscription.meta.expiresAt = kNow.addDays(30);
+    EXPECT_EQ(ServersModel::summaryFor(s), u"Sub s1"_s);
+    s.selectedSubscriptionId = u"s2"_s;
+    EXPECT_EQ(ServersModel::summaryFor(s), u"Sub s2 · until apr 9, 2026"_s);
+    // A stale id (subscription just removed) falls back as well.
+    s.selectedSubscriptionId = u"gone"_s;
+    EXPECT_EQ(ServersModel::summaryFor(s), u"Sub s1"_s);
+    s.groups.clear();
+    EXPECT_EQ(ServersModel::summaryFor(s), QString());
+}
+
+TEST_F(ServersModelTest, SummaryTextInBothLanguages)
+{
+    const QDateTime now(QDate(2025, 3, 7), QTime(12, 0), Qt::UTC);
+    EXPECT_EQ(ServersModel::summaryText(u"Home"_s, now.addDays(1), now), u"Home · until mar 8, 2025"_s);
+    EXPECT_EQ(ServersModel::summaryText(u"Home"_s, now.addDays(-1), now), u"Home · expired"_s);
+    EXPECT_EQ(ServersModel::summaryText(u"Home"_s, std::nullopt, now), u"Home"_s);
+    testsupport::InterfaceLanguage russian(norv::AppLanguage::ru);
+    EXPECT_EQ(ServersModel::summaryText(u"Дом"_s, now.addDays(1), now), u"Дом · до 08.03.2025"_s);
+}
+
+TEST_F(ServersModelTest, SwitchingToCompactKeepsTheRowsBothModesShare)
+{
+    ServersModel model;
+    model.update(snapshot());
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy summary(&model, &ServersModel::summaryChanged);
+    model.setCompact(true);
+    // Without a state the model shows nothing; with one it follows the snapshot.
+    EXPECT_EQ(model.rowCount(), 0);
+    model.update(snapshot());
+    EXPECT_EQ(model.rows(), ServersModel::compactRowsFor(snapshot()));
+    EXPECT_EQ(model.summary(), u"Sub s1"_s);
+    EXPECT_EQ(summary.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
 }
 
 } // namespace

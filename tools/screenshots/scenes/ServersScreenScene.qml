@@ -32,10 +32,9 @@ Row {
         });
         NorvTest.addKey(key("sg1.example", "🇸🇬 Singapore"));
         NorvTest.addKey("hysteria2://pass@tr1.example:443#" + encodeURIComponent("🇹🇷 Istanbul"));
-        const state = NorvTest.appState;
-        const ids = state.profileIdsOf(cloud);
+        const ids = NorvTest.profileIdsOf(cloud);
         [38, 44, 61, -1].forEach((ms, i) => NorvTest.setLatency(ids[i], ms));
-        state.standaloneProfileIds.forEach((id, i) => NorvTest.setLatency(id, [212, 97][i]));
+        NorvTest.profileIdsOf("").forEach((id, i) => NorvTest.setLatency(id, [212, 97][i]));
         root.seeded = true;
     }
 

@@ -34,9 +34,8 @@ Row {
         running: root.seeded
         interval: 300
         onTriggered: {
-            const state = NorvTest.appState;
-            state.profileIdsOf(root.cloud).forEach((id, i) => NorvTest.setLatency(id, [42, 57, 88][i]));
-            state.standaloneProfileIds.forEach(id => NorvTest.setLatency(id, 131));
+            NorvTest.profileIdsOf(root.cloud).forEach((id, i) => NorvTest.setLatency(id, [42, 57, 88][i]));
+            NorvTest.profileIdsOf("").forEach(id => NorvTest.setLatency(id, 131));
         }
     }
 
