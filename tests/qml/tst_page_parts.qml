@@ -34,6 +34,15 @@ Item {
         }
     }
 
+    Component {
+        id: valueRow
+        AppRow {
+            width: 360
+            handler: () => {}
+            trailing: RowValue {}
+        }
+    }
+
     TestCase {
         name: "PageParts"
         when: windowShown
@@ -46,6 +55,28 @@ Item {
                     lines.push(child);
             }
             return lines;
+        }
+
+        function test_theValueGivesWayBeforeTheTitle_data() {
+            return [
+                { tag: "en", title: "Routing", value: "Russian sites direct, the rest through the VPN" },
+                { tag: "ru", title: "Маршрутизация", value: "Рунет напрямую, остальное через VPN" },
+                { tag: "short", title: "Routing", value: "All" },
+            ];
+        }
+
+        function test_theValueGivesWayBeforeTheTitle(data) {
+            const row = createTemporaryObject(valueRow, root, { title: data.title });
+            row.trailing.text = data.value;
+            waitForRendering(row);
+            const title = findChild(row, "rowTitle");
+            verify(!title.truncated, "the title is whole");
+            verify(row.trailing.width > 0);
+            if (data.tag === "short")
+                compare(row.trailing.width, row.trailing.implicitWidth);
+            else
+                verify(row.trailing.width < row.trailing.implicitWidth, "the value is cut");
+            verify(title.x + title.width <= row.trailing.parent.x + 1, "no overlap");
         }
 
         function test_listHairlinesAndRows() {

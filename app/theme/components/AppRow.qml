@@ -27,7 +27,12 @@ T.Control {
     }
 
     onLeadingChanged: if (leading) leading.parent = leadingSlot
-    onTrailingChanged: if (trailing) trailing.parent = trailingSlot
+    onTrailingChanged: {
+        if (!trailing)
+            return;
+        trailing.parent = trailingSlot;
+        trailing.width = Qt.binding(() => trailingSlot.width);
+    }
 
     Layout.fillWidth: true
     implicitWidth: 320
@@ -75,6 +80,8 @@ T.Control {
             spacing: 2
 
             AppText {
+                id: titleText
+                objectName: "rowTitle"
                 Layout.fillWidth: true
                 text: root.title
                 color: root.titleColor
@@ -96,13 +103,20 @@ T.Control {
 
         Item {
             id: trailingSlot
+            // The value gives way before the title: it gets the room the
+            // whole title leaves, and never less than a short stub.
+            readonly property real titleRoom: root.availableWidth - Math.ceil(titleText.implicitWidth) - 1 - parent.spacing
+                                              - (leadingSlot.visible ? leadingSlot.implicitWidth + parent.spacing : 0)
+                                              - (chevronIcon.visible ? chevronIcon.implicitWidth + parent.spacing : 0)
             visible: root.trailing !== null
             implicitWidth: root.trailing ? root.trailing.implicitWidth : 0
             implicitHeight: root.trailing ? root.trailing.implicitHeight : 0
+            Layout.maximumWidth: Math.max(Math.min(implicitWidth, 56), titleRoom)
             Layout.alignment: Qt.AlignVCenter
         }
 
         AppIcon {
+            id: chevronIcon
             visible: root.tappable && root.chevron
             icon: AppIcons.chevronRight
             size: 18
