@@ -1,22 +1,20 @@
 import QtQuick
 import QtTest
 import Norv
+import NorvTest
 
-// The subscription sheet over a scripted description of the subscription.
+// The subscription sheet over a scripted subscription.
 Item {
     id: root
     width: 420
     height: 760
 
     property Item sheet: null
-    property var shown: null
-    property var refreshed: []
-    property var removed: []
-    property var opened: []
 
-    QtObject {
-        id: fakeState
-        signal changed()
+    // Outlives each sheet, so that what happens after closing is seen.
+    ScriptedSubscription {
+        id: scripted
+        subscriptionId: "s1"
     }
 
     function describe(rows, extra) {
@@ -34,11 +32,7 @@ Item {
         SubscriptionSheet {
             id: self
             Component.onCompleted: root.sheet = self
-            appState: fakeState
-            describe: id => root.shown
-            refresh: id => root.refreshed.push(id)
-            removeSubscription: id => root.removed.push(id)
-            openUrl: url => root.opened.push(url)
+            model: scripted
         }
     }
 
@@ -51,10 +45,10 @@ Item {
 
         function open(view) {
             L10n.setLanguage("en");
-            root.shown = view;
-            root.refreshed = [];
-            root.removed = [];
-            root.opened = [];
+            scripted.shown = view;
+            scripted.refreshed = [];
+            scripted.removed = [];
+            scripted.opened = [];
             closed = false;
             root.sheet = null;
             AppSheets.show(root, sheetComponent, { subscriptionId: "s1" }).then(() => { test.closed = true; });
@@ -96,26 +90,24 @@ Item {
             compare(error.color, AppTheme.colors.negativeText);
 
             mouseClick(findChild(root.sheet, "siteAction"));
-            compare(root.opened, ["https://site.test"]);
+            compare(scripted.opened, ["https://site.test"]);
         }
 
         function test_refreshSpinnerFollowsTheState() {
             open(root.describe([], {}));
             const refresh = findChild(root.sheet, "refreshAction");
             mouseClick(refresh);
-            compare(root.refreshed, ["s1"]);
-            root.shown = root.describe([], { refreshing: true });
-            fakeState.changed();
+            compare(scripted.refreshed, ["s1"]);
+            scripted.shown = root.describe([], { refreshing: true });
             verify(refresh.loading);
             mouseClick(refresh);
-            compare(root.refreshed, ["s1"]);
+            compare(scripted.refreshed, ["s1"]);
             verify(root.sheet.popup.opened);
         }
 
         function test_aVanishedSubscriptionEmptiesTheSheet() {
             open(root.describe([], {}));
-            root.shown = null;
-            fakeState.changed();
+            scripted.shown = null;
             compare(root.sheet.title, "");
             verify(!findChild(root.sheet, "refreshAction").parent.visible);
         }
@@ -130,7 +122,7 @@ Item {
             dialog.reject();
             tryVerify(() => !dialog.visible, 1000);
             verify(root.sheet.popup.opened);
-            compare(root.removed, []);
+            compare(scripted.removed, []);
         }
 
         function test_deleteDialogConfirmClosesThenRemoves() {
@@ -139,7 +131,7 @@ Item {
             const dialog = findChild(root.sheet, "deleteSubscriptionDialog");
             tryVerify(() => dialog.opened, 1000);
             dialog.accept();
-            compare(root.removed, ["s1"]);
+            compare(scripted.removed, ["s1"]);
             tryVerify(() => test.closed, 2000);
         }
     }

@@ -15,10 +15,9 @@ Item {
     // Kept clear at the bottom (a floating tab bar).
     property real safeAreaBottom: 0
 
-    // What the screen opens; tests replace them.
-    property var openAddServer: () => ServerSheets.showAddServerSheet(root)
-    property var openSubscription: id => ServerSheets.showSubscriptionSheet(root, id)
-    property var openLocation: id => ServerSheets.showLocationSheet(root, id)
+    function openAddServer() { ServerSheets.showAddServerSheet(root); }
+    function openSubscription(id) { ServerSheets.showSubscriptionSheet(root, id); }
+    function openLocation(id) { ServerSheets.showLocationSheet(root, id); }
 
     readonly property bool empty: servers.profileCount === 0
     readonly property alias model: servers

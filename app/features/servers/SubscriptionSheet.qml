@@ -4,31 +4,23 @@ import QtQuick.Layouts
 import Norv
 
 // What is known about one subscription and what can be done with it:
-// refresh, open the provider's site, delete. A view of the application
-// state, redrawn whenever it changes.
+// refresh, open the provider's site, delete.
 AppSheet {
     id: root
 
     property Item context: null
     property string subscriptionId: ""
-    // Announces changes with its changed() signal.
-    property QtObject appState: null
-    // The subscription as a map (title, subtitle, rows, errorLine, siteUrl,
-    // serverCount, refreshing), or null when it is gone.
-    property var describe: id => ServerSheets.describeSubscription(root.appState, id)
-    property var refresh: id => root.appState.refreshSubscriptionAsync(id)
-    property var removeSubscription: id => root.appState.removeSubscriptionAsync(id)
-    property var openUrl: url => ServerSheets.openSite(url)
-
-    property var view: null
-    readonly property var life: ({ shown: true })
-
-    function redraw() {
-        root.view = root.describe(root.subscriptionId);
+    property AppState appState: null
+    // The subscription and what can be done with it; a scripted one stands
+    // in for it in tests.
+    property SubscriptionSheetModel model: SubscriptionSheetModel {
+        appState: root.appState
+        subscriptionId: root.subscriptionId
     }
+    readonly property var view: model.view
 
     function remove() {
-        const current = root.describe(root.subscriptionId);
+        const current = root.view;
         if (!current)
             return;
         deleteDialog.text = L10n.s.deleteSubscriptionText(current.title, current.serverCount);
@@ -36,32 +28,13 @@ AppSheet {
     }
 
     function confirmRemove() {
-        if (!root.life.shown)
-            return;
-        const id = root.subscriptionId;
-        const removeSubscription = root.removeSubscription;
+        const model = root.model;
         root.close();
-        removeSubscription(id);
+        model.remove();
     }
 
     title: view ? view.title : ""
     subtitle: view ? view.subtitle : ""
-    Component.onCompleted: redraw()
-    Component.onDestruction: life.shown = false
-
-    Connections {
-        target: root.appState
-        ignoreUnknownSignals: true
-        function onChanged() { root.redraw(); }
-    }
-    Connections {
-        target: root.popup
-        function onAboutToHide() { root.life.shown = false; }
-    }
-    Connections {
-        target: L10n
-        function onChanged() { root.redraw(); }
-    }
 
     Rectangle {
         objectName: "detailsBlock"
@@ -136,7 +109,7 @@ AppSheet {
             iconData: AppIcons.refresh
             text: L10n.s.refreshServerList
             loading: root.view !== null && root.view.refreshing
-            handler: () => root.refresh(root.subscriptionId)
+            handler: () => root.model.refresh()
         }
         SheetAction {
             objectName: "siteAction"
@@ -144,7 +117,7 @@ AppSheet {
             iconData: AppIcons.externalLink
             text: L10n.s.providerWebsite
             dividerAbove: true
-            handler: () => root.openUrl(root.view.siteUrl)
+            handler: () => root.model.openSite()
         }
         SheetAction {
             objectName: "deleteAction"

@@ -52,6 +52,7 @@ void registerQmlFakes()
     qmlRegisterType<ScriptedLocations>("NorvTest", 1, 0, "ScriptedLocations");
     qmlRegisterType<ScriptedKeyImport>("NorvTest", 1, 0, "ScriptedKeyImport");
     qmlRegisterType<ScriptedAccount>("NorvTest", 1, 0, "ScriptedAccount");
+    qmlRegisterType<ScriptedSubscription>("NorvTest", 1, 0, "ScriptedSubscription");
 }
 
 void Testing::log(const QString& level, const QString& message)
@@ -251,6 +252,32 @@ void ScriptedKeyImport::pose(bool busy, const QString& error)
 {
     setBusy(busy);
     setError(error);
+}
+
+void ScriptedSubscription::setShown(const QVariant& view)
+{
+    // A view from QML arrives as a JavaScript value; the sheet reads a map.
+    m_shown = view.canConvert<QJSValue>() ? view.value<QJSValue>().toVariant() : view;
+    redraw();
+    Q_EMIT changed();
+}
+
+void ScriptedSubscription::startRefresh(const QString& subscriptionId)
+{
+    m_refreshed.append(subscriptionId);
+    Q_EMIT changed();
+}
+
+void ScriptedSubscription::startRemove(const QString& subscriptionId)
+{
+    m_removed.append(subscriptionId);
+    Q_EMIT changed();
+}
+
+void ScriptedSubscription::openUrl(const QString& url)
+{
+    m_opened.append(url);
+    Q_EMIT changed();
 }
 
 class ScriptedAccount::Library : public norv::AccountAppState {

@@ -7,6 +7,7 @@
 #include "features/account/account_controller.h"
 #include "features/servers/key_import.h"
 #include "features/servers/location_sheet_model.h"
+#include "features/servers/subscription_sheet_model.h"
 #include "features/update/update_controller.h"
 
 namespace norvtest {
@@ -119,6 +120,38 @@ private:
     QStringList m_imported;
     int m_probes = 0;
     std::optional<QVariantMap> m_outcome;
+};
+
+// A subscription sheet's model that shows `shown` (a view as
+// ServerSheets.describeSubscription gives it, or null) and records the
+// actions asked of it by subscription id, or by address for a site.
+class ScriptedSubscription : public norv::SubscriptionSheetModel {
+    Q_OBJECT
+    Q_PROPERTY(QVariant shown READ shown WRITE setShown NOTIFY changed)
+    Q_PROPERTY(QStringList refreshed MEMBER m_refreshed NOTIFY changed)
+    Q_PROPERTY(QStringList removed MEMBER m_removed NOTIFY changed)
+    Q_PROPERTY(QStringList opened MEMBER m_opened NOTIFY changed)
+
+public:
+    using SubscriptionSheetModel::SubscriptionSheetModel;
+
+    QVariant shown() const { return m_shown; }
+    void setShown(const QVariant& view);
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    QVariant describe() const override { return m_shown; }
+    void startRefresh(const QString& subscriptionId) override;
+    void startRemove(const QString& subscriptionId) override;
+    void openUrl(const QString& url) override;
+
+private:
+    QVariant m_shown;
+    QStringList m_refreshed;
+    QStringList m_removed;
+    QStringList m_opened;
 };
 
 // A signed-out account controller over an empty library, for an

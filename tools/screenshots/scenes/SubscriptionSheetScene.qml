@@ -58,15 +58,28 @@ Row {
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     height: Math.min(item ? item.implicitHeight : 0, parent.height - 24)
-                    sourceComponent: SubscriptionSheet {
-                        subscriptionId: pane.modelData
-                        appState: NorvTest.appState
-                        describe: id => {
-                            const view = ServerSheets.describeSubscription(NorvTest.appState, id);
-                            // The middle one shows its refresh under way.
-                            if (view && pane.index === 1)
-                                view.refreshing = true;
-                            return view;
+                    // The middle one shows its refresh under way.
+                    sourceComponent: pane.index === 1 ? refreshing : live
+
+                    Component {
+                        id: live
+                        SubscriptionSheet {
+                            subscriptionId: pane.modelData
+                            appState: NorvTest.appState
+                        }
+                    }
+                    Component {
+                        id: refreshing
+                        SubscriptionSheet {
+                            model: ScriptedSubscription {
+                                Component.onCompleted: {
+                                    const view = ServerSheets.describeSubscription(NorvTest.appState,
+                                                                                   pane.modelData);
+                                    if (view)
+                                        view.refreshing = true;
+                                    shown = view;
+                                }
+                            }
                         }
                     }
                 }
