@@ -24,6 +24,7 @@
 #include "storage/kv_store.h"
 #include "theme/app_fonts.h"
 #include "theme/first_screen_fonts.h"
+#include "utils/logger.h"
 #include "utils/tv_detector.h"
 #include "window_setup.h"
 
@@ -120,6 +121,7 @@ void preloadWindowTypes(toolkit::Engine& engine)
 
 QCoro::Task<void> appMain(toolkit::Engine& engine)
 {
+    installLogRedaction();
     // The types of the window and of its first screen load in the background
     // while the rest of start-up goes on.
     preloadWindowTypes(engine);

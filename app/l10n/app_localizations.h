@@ -53,7 +53,7 @@ public:
     Q_INVOKABLE virtual QString importSubscriptionAdded(qint64 n, const QString& title) const = 0;
     Q_INVOKABLE virtual QString importSubscriptionUpdated(qint64 n) const = 0;
     Q_INVOKABLE virtual QString importSubscriptionLoadError(const QString& error) const = 0;
-    NORV_L10N_TEXT(importHeadersTooLarge)
+    NORV_L10N_TEXT(responseHeadersTooLarge)
 
     // A downloaded subscription that built no servers
     NORV_L10N_TEXT(importNoSupportedServers)

@@ -46,7 +46,7 @@ public:
     {
         return QStringLiteral("Failed to load subscription: %1").arg(error);
     }
-    QString importHeadersTooLarge() const override
+    QString responseHeadersTooLarge() const override
     {
         return QStringLiteral("The server's response headers are too large or malformed");
     }

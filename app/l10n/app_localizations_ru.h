@@ -51,7 +51,7 @@ public:
     {
         return QStringLiteral("Ошибка загрузки подписки: %1").arg(error);
     }
-    QString importHeadersTooLarge() const override
+    QString responseHeadersTooLarge() const override
     {
         return QStringLiteral("Заголовки ответа сервера слишком велики или повреждены");
     }

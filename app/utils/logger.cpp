@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "dispatcher.h"
+#include "url_redaction.h"
 
 using namespace Qt::StringLiterals;
 
@@ -87,7 +88,18 @@ QString idPrefix(const QString& id)
 
 void addToBuffer(VpnLogLevel level, QString text)
 {
-    vpnLogBuffer().append(VpnLogEntry(level, scrubLogLine(text)));
+    vpnLogBuffer().append(VpnLogEntry(level, redactLogLine(text)));
+}
+
+QtMessageHandler& previousHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+void redactingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    previousHandler()(type, context, redactLogLine(message));
 }
 
 } // namespace
@@ -143,6 +155,20 @@ QString scrubLogLine(const QString& line)
         return line;
     out += QStringView(line).mid(copied);
     return out;
+}
+
+QString redactLogLine(const QString& line)
+{
+    return redactUrls(scrubLogLine(line));
+}
+
+void installLogRedaction()
+{
+    static const bool installed = [] {
+        previousHandler() = qInstallMessageHandler(redactingHandler);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 void logVpnInfo(const QString& message)

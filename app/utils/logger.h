@@ -76,6 +76,13 @@ void setLoggedProfiles(const QList<std::pair<QString, QString>>& idsAndNames);
 QString profileLogName(const QString& name, const QString& id);
 // `line` with the ids of the known profiles replaced by their log names.
 QString scrubLogLine(const QString& line);
+// What every line of the VPN log, of the core's log and of Qt's messages
+// goes through before anyone sees it: profile ids become their log names and
+// URLs keep only their scheme and host.
+QString redactLogLine(const QString& line);
+// Puts every Qt message (standard error) through redactLogLine on its way to
+// the handler that was in place. Once is enough; later calls do nothing.
+void installLogRedaction();
 
 // "ℹ " + message
 void logVpnInfo(const QString& message);

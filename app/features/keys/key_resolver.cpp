@@ -3,12 +3,9 @@
 #include <memory>
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QUrl>
-
-#include <QCoroNetworkReply>
 
 #include "utils/text/base64_text.h"
 #include "features/keys/device_id.h"
@@ -17,6 +14,7 @@
 #include "l10n/l10n.h"
 #include "app_version.h"
 #include "utils/exception.h"
+#include "utils/http_exchange.h"
 #include "utils/logger.h"
 #include "utils/url_redaction.h"
 
@@ -26,11 +24,7 @@ namespace norv {
 namespace {
 
 struct DeleteLater {
-    void operator()(QObject* object) const
-    {
-        object->disconnect();
-        object->deleteLater();
-    }
+    void operator()(QObject* object) const { object->deleteLater(); }
 };
 
 struct Response {
@@ -73,93 +67,34 @@ QString sizeText(qint64 bytes)
     return bytes % mebibyte == 0 ? u"%1 MiB"_s.arg(bytes / mebibyte) : u"%1 bytes"_s.arg(bytes);
 }
 
-// Platform error strings may embed the request URL; keep scheme and host only.
-QString scrubbed(QString text, const QUrl& url)
-{
-    for (const QString& form : {url.toString(), QString::fromUtf8(url.toEncoded()), url.toDisplayString()})
-        text.replace(form, url.scheme() + u"://"_s + url.host());
-    return redactUrls(text);
-}
-
 QCoro::Task<Response> get(QUrl url, KeyResolver::Limits limits)
 {
     QNetworkRequest request(url);
-    // Our own cap applies to the unpacked body and says what happened;
-    // Qt's check would leave an empty body behind an error.
-    request.setDecompressedSafetyCheckThreshold(-1);
     request.setRawHeader("User-Agent", KeyResolver::userAgent());
     for (const auto& [name, value] : DeviceId::headers())
         request.setRawHeader(name, value);
 
     // One manager per fetch: no cookies or other state outlive it.
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(manager->get(request));
-    QByteArray body;
-    bool tooLarge = false;
-    bool announced = false; // by its length, before any of it came
-    // Aborting from inside the reply's own signals would resume this coroutine
-    // there; queue it instead.
-    const auto refuse = [&tooLarge, replyPointer = reply.get()] {
-        tooLarge = true;
-        QMetaObject::invokeMethod(replyPointer, &QNetworkReply::abort, Qt::QueuedConnection);
-    };
-    bool headersDropped = false;
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&, replyPointer = reply.get()] {
-        // Qt drops every header of a response whose headers pass its limits
-        // (100 fields, about 100 KiB in one) or do not parse, keeps the status,
-        // and then waits for the connection to close. Servers always send some
-        // header, so a status without any is that case: say so now rather
-        // than at the time limit.
-        if (replyPointer->rawHeaderPairs().isEmpty()) {
-            headersDropped = true;
-            QMetaObject::invokeMethod(replyPointer, &QNetworkReply::abort, Qt::QueuedConnection);
-            return;
-        }
-        const QVariant length = replyPointer->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limits.bodyBytes) {
-            announced = true;
-            refuse();
-        }
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&, replyPointer = reply.get()] {
-        if (tooLarge || headersDropped)
-            return;
-        body += replyPointer->readAll();
-        if (body.size() > limits.bodyBytes) {
-            body.clear();
-            refuse();
-        }
-    });
-
-    const bool finished = co_await qCoro(reply.get()).waitForFinished(limits.time);
-    QObject::disconnect(reply.get(), nullptr, reply.get(), nullptr);
-    if (!finished) {
-        reply->abort();
+    const std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
+    const HttpOptions options{.limits{.total = limits.time, .bodyBytes = limits.bodyBytes}};
+    HttpResponse answer;
+    try {
+        answer = co_await sendHttp(*manager, "GET", request, {}, options);
+    } catch (const TimeoutError&) {
         throw Exception(u"No complete response within %1 seconds"_s.arg(secondsText(limits.time)));
-    }
-    if (headersDropped)
-        throw Exception(L10n::instance().s().importHeadersTooLarge());
-    if (!tooLarge)
-        body += reply->readAll();
-    if (tooLarge || body.size() > limits.bodyBytes) {
-        if (!announced && !reply->rawHeader("content-encoding").isEmpty())
+    } catch (const BodyTooLargeError& error) {
+        if (error.packed())
             throw Exception(u"The subscription is too large once unpacked"_s);
         throw Exception(u"The subscription is larger than %1"_s.arg(sizeText(limits.bodyBytes)));
     }
 
     Response response;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw std::runtime_error(scrubbed(reply->errorString(), url).toStdString());
-    response.status = status.toInt();
-    // A body that could not be read (bad packing) is a failure, not an empty subscription.
-    if (response.status == 200 && reply->error() != QNetworkReply::NoError)
-        throw std::runtime_error(scrubbed(reply->errorString(), url).toStdString());
-    for (const auto& [name, value] : reply->rawHeaderPairs())
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers)
         response.headers.append({headerText(name), headerText(value)});
-    const QByteArray contentType = reply->rawHeader("content-type");
+    const QByteArray contentType = answer.header("content-type");
     response.contentType = contentType.isNull() ? QString() : headerText(contentType);
-    response.body = bodyText(body, contentType);
+    response.body = bodyText(answer.body, contentType);
     co_return response;
 }
 

@@ -39,7 +39,7 @@ QList<VpnLogEntry> LogsModel::coreEntriesOf(const QString& text, const QDateTime
     for (const QStringView line : std::as_const(kept)) {
         const bool bad = line.contains(u"[Error]"_s) || line.contains(u"[Warning]"_s);
         entries.append(VpnLogEntry(bad ? VpnLogLevel::error : VpnLogLevel::info,
-                                   QString(kCorePrefix).append(scrubLogLine(line.toString())), now));
+                                   QString(kCorePrefix).append(redactLogLine(line.toString())), now));
     }
     return entries;
 }

@@ -6,14 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QUrlQuery>
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 
 #include "dispatcher.h"
@@ -404,41 +399,16 @@ QCoro::Task<void> UpdateController::fetch(QUrl url, QString partFile, qint64 exp
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Exception(u"Can't write %1: %2"_s.arg(partFile, file.errorString()));
 
-    const QPointer<QNetworkReply> reply = m_client.get(QNetworkRequest(url));
-    const auto release = qScopeGuard([reply] {
-        if (reply)
-            reply->deleteLater();
-    });
-    // Restarted by every sign of life; firing means the server went quiet.
-    QTimer silence;
-    silence.setSingleShot(true);
-    silence.setInterval(m_platform.timeouts.download);
-    bool timedOut = false;
-    QString writeError;
     qint64 total = expectedSize >= 1 ? expectedSize : 0;
     qint64 received = 0;
     double reported = 0.0;
     const auto alive = m_alive;
-
-    QObject::connect(&silence, &QTimer::timeout, reply, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &silence, [&] {
-        silence.start();
+    HttpOptions options{.limits{.silence = m_platform.timeouts.download}};
+    options.sink = [&](const QByteArray& chunk, qint64 length) {
         if (expectedSize < 1)
-            total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &silence, [&] {
-        silence.start();
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200 || !writeError.isEmpty())
-            return;
-        const QByteArray chunk = reply->readAll();
-        if (file.write(chunk) != chunk.size()) {
-            writeError = file.errorString();
-            reply->abort();
-            return;
-        }
+            total = std::max<qint64>(length, 0);
+        if (file.write(chunk) != chunk.size())
+            throw Exception(u"Can't write %1: %2"_s.arg(partFile, file.errorString()));
         received += chunk.size();
         if (total < 1)
             return;
@@ -448,27 +418,21 @@ QCoro::Task<void> UpdateController::fetch(QUrl url, QString partFile, qint64 exp
             reported = fraction;
             notify();
         }
-    });
-    silence.start();
-    co_await qCoro(reply.get()).waitForFinished();
-    if (!*alive || !reply)
+    };
+    const QNetworkRequest request(url);
+    std::optional<HttpResponse> response;
+    std::exception_ptr failure;
+    try {
+        response = co_await sendHttp(m_client, "GET", request, {}, std::move(options));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
         throw Exception(u"The update was abandoned"_s);
-    QObject::disconnect(reply, nullptr, &silence, nullptr);
-    silence.stop();
-
-    if (timedOut)
-        throw TimeoutError(m_platform.timeouts.download);
-    if (!writeError.isEmpty())
-        throw Exception(u"Can't write %1: %2"_s.arg(partFile, writeError));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()
-        || (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied))
-        throw TransportError(transportErrorText(reply->errorString()));
-    if (status.toInt() != 200)
-        throw UpdateHttpError(L10n::instance().s().updateDownloadHttp(status.toInt()));
-    const QByteArray rest = reply->readAll();
-    if (file.write(rest) != rest.size())
-        throw Exception(u"Can't write %1: %2"_s.arg(partFile, file.errorString()));
+    if (failure)
+        std::rethrow_exception(failure);
+    if (response->status != 200)
+        throw UpdateHttpError(L10n::instance().s().updateDownloadHttp(response->status));
 }
 
 QCoro::Task<bool> UpdateController::matches(QString file, std::optional<QString> sha256)

@@ -8,14 +8,13 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include <QCoro/QCoroNetworkReply>
 #include <nlohmann/json.hpp>
 
 #include "tunnel_contract.h"
 #include "utils/defaults.h"
+#include "utils/http_exchange.h"
 
 using namespace Qt::StringLiterals;
 using json = nlohmann::ordered_json;
@@ -38,23 +37,21 @@ bool isFixedOutbound(const std::string& tag)
     return tag == kDirectTag || tag == kBlockTag || tag == kDnsOutTag;
 }
 
-// One GET of the check URL: elapsed milliseconds when it answered 204, none
-// for any other status. Throws when the request fails outright.
-QCoro::Task<std::optional<int>> measureOnce(QNetworkAccessManager* client, const XrayProbes::ProxyCheck& check)
+// One GET of the check URL through the probe proxy: elapsed milliseconds
+// when it answered 204, none for any other status. Throws when the request
+// fails outright.
+QCoro::Task<std::optional<int>> measureOnce(QNetworkAccessManager* client, int port, const XrayProbes::ProxyCheck& check)
 {
     QNetworkRequest request(check.target);
-    request.setTransferTimeout(static_cast<int>(check.timeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    HttpOptions options{.limits{.silence = check.timeout}};
+    options.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromLatin1(tunnelcontract::kLoopbackHost),
+                                  static_cast<quint16>(port));
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const QObjectLater<QNetworkReply> reply(client->get(request));
-    co_await reply.get();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError && status == 0)
-        throw std::runtime_error(reply->errorString().toStdString());
-    reply->readAll();
+    const HttpResponse response = co_await sendHttp(*client, "GET", request, {}, std::move(options));
     const qint64 elapsed = stopwatch.elapsed();
-    if (status != 204)
+    if (response.status != 204)
         co_return std::nullopt;
     co_return static_cast<int>(elapsed);
 }
@@ -156,19 +153,18 @@ QCoro::Task<void> XrayProbes::measureAll(QString configText, ResultCallback onRe
 
 QCoro::Task<int> XrayProbes::viaProxy(int port, ProxyCheck check)
 {
+    // One manager for both measures: the second reuses the first's connection.
     const QObjectLater<QNetworkAccessManager> client(new QNetworkAccessManager);
-    client->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromLatin1(tunnelcontract::kLoopbackHost), static_cast<quint16>(port)));
-    client->setAutoDeleteReplies(false);
     std::optional<int> first;
     try {
-        first = co_await measureOnce(client.get(), check);
+        first = co_await measureOnce(client.get(), port, check);
     } catch (const std::exception&) {
         co_return -1;
     }
     if (!first)
         co_return -1;
     try {
-        const std::optional<int> second = co_await measureOnce(client.get(), check);
+        const std::optional<int> second = co_await measureOnce(client.get(), port, check);
         co_return second.value_or(*first);
     } catch (const std::exception&) {
         co_return *first;

@@ -448,7 +448,7 @@ TEST_F(UpdateTest, FallsBackAfterATimeOutAndReportsTheFallbacksStatus)
         EXPECT_FALSE(updates->progress().has_value());
     }
     EXPECT_THAT(logLines(), testing::Contains(testing::StartsWith(
-                                (u"✗ Обновление: "_s + server.base() + u"/main.bin не отдал файл, пробуем запасной: "_s)
+                                (u"✗ Обновление: http://127.0.0.1 не отдал файл, пробуем запасной: "_s)
                                     .toStdString())));
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(QDir(updatesDir()).isEmpty());

@@ -82,3 +82,30 @@ TEST_F(LoggerTest, EntriesShowTheirLocalTime)
     EXPECT_GE(now.time, before.addMSecs(-1));
     EXPECT_LE(now.time, QDateTime::currentDateTime());
 }
+
+// The VPN log and Qt's messages go through the same redaction: profile ids
+// become their log names, URLs keep their scheme and host.
+TEST_F(LoggerTest, OneRedactionForTheLogAndQtMessages)
+{
+    const QString id = u"k-trojan-host.example-443-SECRETPASS-tls"_s;
+    norv::setLoggedProfiles({{id, u"Alpha"_s}});
+    const QString line = u"selectServer: "_s + id + u" via https://sub.example/api/SECRET-TOKEN?k=1"_s;
+    const QString expected =
+        u"selectServer: "_s + norv::profileLogName(u"Alpha"_s, id) + u" via https://sub.example"_s;
+    EXPECT_EQ(norv::redactLogLine(line), expected);
+
+    norv::logVpnInfo(line);
+    EXPECT_EQ(buffer().entries().last().message, u"ℹ "_s + expected);
+
+    static QStringList printed;
+    printed.clear();
+    const QtMessageHandler original = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { printed.append(message); });
+    norv::installLogRedaction();
+    norv::installLogRedaction(); // a second call changes nothing
+    qWarning().noquote() << line;
+    qDebug().noquote() << line;
+    qInstallMessageHandler(original);
+    norv::setLoggedProfiles({});
+    EXPECT_EQ(printed, QStringList({expected, expected}));
+}
