@@ -256,6 +256,10 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseShadowsocksEndpoint
     if (method && !method->isEmpty())
         endpoint.query.insert(u"method", *method);
     endpoint.userId = method ? method : password;
+    // The provider's name for the server, as for every other protocol; the
+    // id never included it.
+    if (uri->fragment)
+        endpoint.fragment = percentDecode(*uri->fragment);
     return endpoint;
 }
 

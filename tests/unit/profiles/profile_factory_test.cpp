@@ -116,17 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
                  vmessLink(uR"({"add":"v","port":1,"ps":"a+b %41#x","path":"/a+b?c"})"_s), ProfileProtocol::vmess,
                  u"v"_s, 1, u""_s, u"a+b %41#x"_s, u"k-vmess-v-1--path--a-b-c-type-tcp"_s},
         LinkCase{"ss: method and password written plainly", u"ss://aes-128-gcm:pa%3Ass@ss.example:8388#Named"_s,
-                 ProfileProtocol::shadowsocks, u"ss.example"_s, 8388, u"aes-128-gcm"_s, {},
+                 ProfileProtocol::shadowsocks, u"ss.example"_s, 8388, u"aes-128-gcm"_s, u"Named"_s,
                  u"k-shadowsocks-ss-example-8388-aes-128-gcm-method-aes-128-gcm"_s},
-        LinkCase{"ss: Base64 user-info", u"ss://"_s + base64(u"chacha20-ietf-poly1305:p:w"_s) + u"@1.2.3.4:443#N"_s,
-                 ProfileProtocol::shadowsocks, u"1.2.3.4"_s, 443, u"chacha20-ietf-poly1305"_s, {},
+        LinkCase{"ss: Base64 user-info", u"ss://"_s + base64(u"chacha20-ietf-poly1305:p:w"_s) + u"@1.2.3.4:443#N%C3%BCrnberg%201"_s,
+                 ProfileProtocol::shadowsocks, u"1.2.3.4"_s, 443, u"chacha20-ietf-poly1305"_s, u"Nürnberg 1"_s,
                  u"k-shadowsocks-1-2-3-4-443-chacha20-ietf-poly1305-method-chacha20-ietf-poly1305"_s},
         LinkCase{"ss: URL-safe Base64 user-info without padding",
                  u"ss://"_s + base64(u"aes-256-gcm:>>?"_s, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
                      + u"@h:1"_s,
                  ProfileProtocol::shadowsocks, u"h"_s, 1, u"aes-256-gcm"_s, {}, u"k-shadowsocks-h-1-aes-256-gcm-method-aes-256-gcm"_s},
         LinkCase{"ss: everything in one Base64 block", u"ss://"_s + base64(u"aes-256-gcm:pa:ss@SS.Example:8388"_s) + u"#Name"_s,
-                 ProfileProtocol::shadowsocks, u"ss.example"_s, 8388, u"aes-256-gcm"_s, {},
+                 ProfileProtocol::shadowsocks, u"ss.example"_s, 8388, u"aes-256-gcm"_s, u"Name"_s,
                  u"k-shadowsocks-ss-example-8388-aes-256-gcm-method-aes-256-gcm"_s},
         LinkCase{"ss: user-info without credentials", u"ss://"_s + base64(u"nocolon"_s) + u"@h:1"_s,
                  ProfileProtocol::shadowsocks, u"h"_s, 1, std::nullopt, {}, u"k-shadowsocks-h-1--"_s},
@@ -269,13 +269,15 @@ TEST(ProfileFactoryBodies, OriginIsStampedAndPrefixesTheId)
 
 TEST(ProfileFactoryNames, DefaultNameFollowsTheLanguageInForce)
 {
-    const QString links = u"vless://a@h:1\nss://aes-128-gcm:pw@h:2#Named"_s;
+    // A named shadowsocks server keeps its link's name in every language.
+    const QString links = u"vless://a@h:1\nss://aes-128-gcm:pw@h:2\nss://aes-128-gcm:pw@h:3#Named"_s;
     {
         testsupport::InterfaceLanguage russian(AppLanguage::ru);
-        EXPECT_EQ(names(ProfileFactory::fromAllKeys(links)), (QStringList{u"Новый профиль"_s, u"Новый профиль"_s}));
+        EXPECT_EQ(names(ProfileFactory::fromAllKeys(links)),
+                  (QStringList{u"Новый профиль"_s, u"Новый профиль"_s, u"Named"_s}));
     }
     testsupport::InterfaceLanguage english(AppLanguage::en);
-    EXPECT_EQ(names(ProfileFactory::fromAllKeys(links)), (QStringList{u"New profile"_s, u"New profile"_s}));
+    EXPECT_EQ(names(ProfileFactory::fromAllKeys(links)), (QStringList{u"New profile"_s, u"New profile"_s, u"Named"_s}));
 }
 
 } // namespace
