@@ -190,7 +190,11 @@ ServersSnapshot ServersSnapshot::of(const AppState& state, const AccountControll
     return snapshot;
 }
 
-ServersModel::ServersModel(QObject* parent) : QAbstractListModel(parent) {}
+ServersModel::ServersModel(QObject* parent) : QAbstractListModel(parent)
+{
+    // Rows and the summary carry texts of the interface's language.
+    connect(&L10n::instance(), &L10n::changed, this, &ServersModel::refresh);
+}
 
 QList<Row> ServersModel::rowsFor(const ServersSnapshot& snapshot, Looks* looks)
 {
@@ -307,8 +311,12 @@ QString ServersModel::summaryText(const QString& title, const std::optional<QDat
     QStringList parts;
     if (!title.isEmpty())
         parts << title;
-    if (expiresAt && expiresAt->isValid())
-        parts << format::until(*expiresAt, now).toLower();
+    if (expiresAt && expiresAt->isValid()) {
+        // Inside the line the phrase starts small; a month's name keeps its capital.
+        QString until = format::until(*expiresAt, now);
+        until[0] = until[0].toLower();
+        parts << until;
+    }
     return parts.join(u" · "_s);
 }
 

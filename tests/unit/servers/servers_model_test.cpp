@@ -273,7 +273,7 @@ TEST_F(ServersModelTest, SummaryConcernsTheSelectedServersSubscriptionElseTheFir
     s.groups[1].subscription.meta.expiresAt = kNow.addDays(30);
     EXPECT_EQ(ServersModel::summaryFor(s), u"Sub s1"_s);
     s.selectedSubscriptionId = u"s2"_s;
-    EXPECT_EQ(ServersModel::summaryFor(s), u"Sub s2 · until apr 9, 2026"_s);
+    EXPECT_EQ(ServersModel::summaryFor(s), u"Sub s2 · until Apr 9, 2026"_s);
     // A stale id (subscription just removed) falls back as well.
     s.selectedSubscriptionId = u"gone"_s;
     EXPECT_EQ(ServersModel::summaryFor(s), u"Sub s1"_s);
@@ -284,7 +284,7 @@ TEST_F(ServersModelTest, SummaryConcernsTheSelectedServersSubscriptionElseTheFir
 TEST_F(ServersModelTest, SummaryTextInBothLanguages)
 {
     const QDateTime now(QDate(2025, 3, 7), QTime(12, 0), Qt::UTC);
-    EXPECT_EQ(ServersModel::summaryText(u"Home"_s, now.addDays(1), now), u"Home · until mar 8, 2025"_s);
+    EXPECT_EQ(ServersModel::summaryText(u"Home"_s, now.addDays(1), now), u"Home · until Mar 8, 2025"_s);
     EXPECT_EQ(ServersModel::summaryText(u"Home"_s, now.addDays(-1), now), u"Home · expired"_s);
     EXPECT_EQ(ServersModel::summaryText(u"Home"_s, std::nullopt, now), u"Home"_s);
     testsupport::InterfaceLanguage russian(norv::AppLanguage::ru);
