@@ -29,6 +29,8 @@ StatusSnapshot StatusSnapshot::fromJson(const Json& json)
     if (date != json.end() && date->is_number())
         snapshot.connectedDate = QDateTime::fromMSecsSinceEpoch(date->get<qint64>());
     snapshot.lastError = textMember(json, "lastError");
+    const auto blocking = json.find("blocking");
+    snapshot.blocking = blocking != json.end() && blocking->is_boolean() && blocking->get<bool>();
     return snapshot;
 }
 

@@ -23,6 +23,8 @@ struct StatusSnapshot {
     VpnStatus status = VpnStatus::disconnected;
     std::optional<QDateTime> connectedDate;
     std::optional<QString> lastError;
+    // The kill switch drops what does not go through the tunnel.
+    bool blocking = false;
 
     static StatusSnapshot fromJson(const nlohmann::ordered_json& json);
 };

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dispatcher.h"
+#include "extension_query.h"
 #include "host_bundle.h"
 #include "leftovers.h"
 #include "metrics_request.h"
@@ -83,6 +84,12 @@ std::optional<QString> readText(const QString& path)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+bool flag(const EncodableMap& arguments, const char* key)
+{
+    const EncodableValue* value = arguments.find(key);
+    return value && value->get<bool>() && *value->get<bool>();
 }
 
 // A path as one word of a shell command: as it is when nothing in it needs
@@ -180,7 +187,7 @@ CorelinkPlugin::CorelinkPlugin(toolkit::BinaryMessenger* messenger, Setup setup,
             m_statusSink = std::move(sink);
             emit();
             // Emits again through attach when a configuration exists; creates none.
-            toolkit::detach(loadManager(false));
+            toolkit::detach(loadAndCheckBlocking());
             return std::nullopt;
         },
         .onCancel = [this](const EncodableValue&) { m_statusSink.reset(); },
@@ -211,11 +218,12 @@ void CorelinkPlugin::handle(const toolkit::MethodCall& call, MethodResult result
             fail(result, "INVALID_ARGUMENTS", u"configPath не читается"_s);
             return;
         }
-        toolkit::detach(start(*text, std::move(result)));
+        const KillSwitch killSwitch{flag(arguments, "killSwitch"), flag(arguments, "bypassLocalNetwork")};
+        toolkit::detach(start(*text, killSwitch, std::move(result)));
     } else if (method == "stop") {
-        if (m_manager)
-            m_manager->connection()->stopTunnel();
-        result.success();
+        toolkit::detach(stop(std::move(result)));
+    } else if (method == "blocking") {
+        toolkit::detach(blocking(std::move(result)));
     } else if (method == "status") {
         result.success(statusText(m_lastStatus));
     } else if (method == "lastError") {
@@ -354,10 +362,55 @@ void CorelinkPlugin::emit()
         {"error", stopped && m_lastError ? EncodableValue(*m_lastError) : EncodableValue()},
         {"connectedAt", connectedAt},
         {"lockdown", false},
+        {"blocking", m_manager && m_manager->connection()->isBlocking()},
     });
 }
 
-QCoro::Task<void> CorelinkPlugin::start(QString configuration, MethodResult result)
+QCoro::Task<void> CorelinkPlugin::loadAndCheckBlocking()
+{
+    QPointer<CorelinkPlugin> self(this);
+    const Loaded loaded = co_await loadManager(false);
+    // A block a killed extension left shows from the start.
+    if (self && loaded.manager)
+        co_await loaded.manager->connection()->checkBlocking();
+}
+
+QCoro::Task<void> CorelinkPlugin::stop(MethodResult result)
+{
+    const std::shared_ptr<TunnelManager> manager = m_manager;
+    // The user's stop also ends a block that no running extension holds.
+    if (manager) {
+        manager->connection()->stopTunnel();
+        co_await manager->connection()->endLeftBlock();
+    } else {
+        // Named and moved in: g++ 12 destroys temporaries of a co_await expression twice.
+        ExtensionLocator locator = m_setup.locator;
+        co_await removeBlock(std::move(locator));
+    }
+    result.success();
+}
+
+QCoro::Task<void> CorelinkPlugin::blocking(MethodResult result)
+{
+    QPointer<CorelinkPlugin> self(this);
+    std::shared_ptr<TunnelManager> manager = m_manager;
+    if (!manager) {
+        const Loaded loaded = co_await loadManager(false);
+        if (!self)
+            co_return;
+        manager = loaded.manager;
+    }
+    bool blocks = false;
+    if (manager) {
+        blocks = co_await manager->connection()->checkBlocking();
+    } else {
+        ExtensionLocator locator = m_setup.locator;
+        blocks = co_await blockInPlace(std::move(locator));
+    }
+    result.success(blocks);
+}
+
+QCoro::Task<void> CorelinkPlugin::start(QString configuration, KillSwitch killSwitch, MethodResult result)
 {
     QPointer<CorelinkPlugin> self(this);
     const Loaded loaded = co_await loadManager(true);
@@ -408,9 +461,13 @@ QCoro::Task<void> CorelinkPlugin::start(QString configuration, MethodResult resu
     m_lastError.reset();
     TunnelSession* connection = manager->connection();
     if (!isActive(connection->status())) {
+        // The switch goes with this start only: the saved configuration stays as it was.
+        Json options = providerConfiguration;
+        options["killSwitch"] = killSwitch.on;
+        options["bypassLocalNetwork"] = killSwitch.bypassLocalNetwork;
         std::optional<QString> startError;
         try {
-            co_await connection->startTunnel(providerConfiguration);
+            co_await connection->startTunnel(std::move(options));
         } catch (const std::exception& error) {
             startError = describe(error);
         }
@@ -423,6 +480,20 @@ QCoro::Task<void> CorelinkPlugin::start(QString configuration, MethodResult resu
         co_return;
     }
 
+    // The switch turned on or off while the tunnel runs: the block changes
+    // before the new configuration, so that turning it on leaves no gap.
+    if (killSwitch.on || connection->isBlocking()) {
+        const Json change = {{"killSwitch", killSwitch.on}, {"bypassLocalNetwork", killSwitch.bypassLocalNetwork}};
+        QByteArray message = "killSwitch\n" + QByteArray::fromStdString(change.dump());
+        const auto changed = co_await send(manager, std::move(message));
+        if (!self)
+            co_return;
+        if (changed && !changed->isEmpty()) {
+            fail(result, "RELOAD_FAILED", QString::fromUtf8(*changed));
+            emit();
+            co_return;
+        }
+    }
     const auto reply = co_await send(manager, "reload\n" + configuration.toUtf8());
     if (!self)
         co_return;

@@ -69,7 +69,15 @@ private:
     void statusChanged();
     QCoro::Task<void> takeDisconnectError(std::shared_ptr<corelink::TunnelManager> manager);
     void emit();
-    QCoro::Task<void> start(QString configuration, toolkit::MethodResult result);
+    // What the user chose for the kill switch, sent with each start.
+    struct KillSwitch {
+        bool on = false;
+        bool bypassLocalNetwork = false;
+    };
+    QCoro::Task<void> start(QString configuration, KillSwitch killSwitch, toolkit::MethodResult result);
+    QCoro::Task<void> stop(toolkit::MethodResult result);
+    QCoro::Task<void> blocking(toolkit::MethodResult result);
+    QCoro::Task<void> loadAndCheckBlocking();
     static QCoro::Task<std::optional<QByteArray>> send(std::shared_ptr<corelink::TunnelManager> manager,
                                                        QByteArray message);
     // The reason a tunnel that went down before we listened left behind.

@@ -2,17 +2,13 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-
-#include <QCoro/QCoroProcess>
 
 #include "control_protocol.h"
+#include "extension_query.h"
 #include "tunnel_failure.h"
 
 namespace corelink {
 namespace {
-
-constexpr auto kAnswerLimit = std::chrono::seconds(15);
 
 using Result = ExtensionActivation::Result;
 using Outcome = ExtensionActivation::Outcome;
@@ -23,39 +19,6 @@ QString quotedForShell(const QString& path)
     QString quoted = path;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
-struct Answer {
-    std::optional<QString> output;
-    QString failure;
-};
-
-// Runs the extension with one option and returns what it printed.
-QCoro::Task<Answer> ask(QString path, QString option)
-{
-    QProcess process;
-    process.setProgram(path);
-    process.setArguments({option});
-    process.setStandardInputFile(QProcess::nullDevice());
-    const bool started = co_await qCoro(process).start(QIODevice::ReadOnly, kAnswerLimit);
-    if (!started)
-        co_return Answer{std::nullopt,
-                         failureMessage(QStringLiteral("EXTENSION_CANNOT_RUN"), {path, process.errorString()},
-                                        QStringLiteral("The tunnel extension %1 cannot be run: %2")
-                                            .arg(path, process.errorString()))};
-    const bool finished = co_await qCoro(process).waitForFinished(kAnswerLimit);
-    if (!finished) {
-        process.kill();
-        co_await qCoro(process).waitForFinished(kAnswerLimit);
-        co_return Answer{std::nullopt, failureMessage(QStringLiteral("EXTENSION_NOT_ANSWERING"), {path},
-                                                      QStringLiteral("The tunnel extension %1 does not answer").arg(path))};
-    }
-    const QString output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        co_return Answer{std::nullopt,
-                         failureMessage(QStringLiteral("EXTENSION_FAILS"), {path, output.left(200)},
-                                        QStringLiteral("The tunnel extension %1 fails (\"%2\")").arg(path, output.left(200)))};
-    co_return Answer{output, {}};
 }
 
 } // namespace
@@ -85,7 +48,7 @@ QCoro::Task<Outcome> ExtensionActivation::activate() const
     // Ours, of the same build as the app, serving the identifier.
     const QString expected = QStringLiteral("%1 %2 %3")
                                  .arg(QLatin1String(norv::tunnel::kProductIdentity), QStringLiteral(NORV_VERSION), identifier);
-    const Answer identity = co_await ask(path, QStringLiteral("--identify"));
+    const ExtensionAnswer identity = co_await askExtension(path, QStringLiteral("--identify"));
     if (!identity.output)
         co_return Outcome{Result::failed, identity.failure, path};
     if (*identity.output != expected)
@@ -104,7 +67,7 @@ QCoro::Task<Outcome> ExtensionActivation::activate() const
                           path};
 
     // What connecting needs, checked with the extension's own privilege.
-    const Answer readiness = co_await ask(path, QStringLiteral("--check"));
+    const ExtensionAnswer readiness = co_await askExtension(path, QStringLiteral("--check"));
     if (!readiness.output)
         co_return Outcome{Result::failed, readiness.failure, path};
     const QJsonObject report = QJsonDocument::fromJson(readiness.output->toUtf8()).object();

@@ -12,6 +12,7 @@
 #include "control_client.h"
 #include "control_protocol.h"
 #include "dispatcher.h"
+#include "extension_query.h"
 #include "json_text.h"
 #include "private_file.h"
 #include "process_state.h"
@@ -75,6 +76,45 @@ std::optional<QDateTime> TunnelSession::connectedDate() const
     if (status() != VpnStatus::connected)
         return std::nullopt;
     return m_client->snapshot().connectedDate;
+}
+
+bool TunnelSession::isBlocking() const
+{
+    return isAttached() ? m_client->snapshot().blocking : m_leftBlock;
+}
+
+QCoro::Task<bool> TunnelSession::checkBlocking()
+{
+    QPointer<TunnelSession> self(this);
+    const bool attached = co_await attach(kAttachLimit);
+    if (!self)
+        co_return false;
+    if (!attached) {
+        // Named and moved in: g++ 12 destroys temporaries of a co_await expression twice.
+        ExtensionLocator locator = m_locator;
+        const bool left = co_await blockInPlace(std::move(locator));
+        if (!self)
+            co_return false;
+        if (!isAttached()) {
+            m_leftBlock = left;
+            schedulePublish();
+        }
+    }
+    co_return isBlocking();
+}
+
+QCoro::Task<void> TunnelSession::endLeftBlock()
+{
+    QPointer<TunnelSession> self(this);
+    const bool attached = co_await attach(kAttachLimit);
+    if (!self || attached)
+        co_return;
+    ExtensionLocator locator = m_locator;
+    co_await removeBlock(std::move(locator));
+    if (!self)
+        co_return;
+    m_leftBlock = false;
+    schedulePublish();
 }
 
 qint64 TunnelSession::extensionPid() const
@@ -157,6 +197,10 @@ void TunnelSession::onClosed(ControlClient* client)
     if (last != VpnStatus::disconnected && last != VpnStatus::invalid)
         m_lastError = norv::tunnel::failureMessage(QStringLiteral("EXTENSION_STOPPED"), {},
                                                    QStringLiteral("The tunnel extension stopped unexpectedly"));
+    // A killed extension leaves its block behind; one that stopped cleanly took it away.
+    m_leftBlock = client->snapshot().blocking;
+    if (m_leftBlock)
+        toolkit::detach(checkBlocking());
     schedulePublish();
 }
 
@@ -171,10 +215,12 @@ void TunnelSession::schedulePublish()
             m_publishScheduled = false;
             const VpnStatus current = status();
             const auto date = connectedDate();
-            if (current == m_publishedStatus && date == m_publishedDate)
+            const bool blocking = isBlocking();
+            if (current == m_publishedStatus && date == m_publishedDate && blocking == m_publishedBlocking)
                 return;
             m_publishedStatus = current;
             m_publishedDate = date;
+            m_publishedBlocking = blocking;
             Q_EMIT statusChanged();
         },
         Qt::QueuedConnection);

@@ -50,11 +50,21 @@ public:
     // The text of the error that ended the last connection, if any.
     QCoro::Task<std::optional<QString>> fetchLastDisconnectError();
 
+    // Whether the kill switch blocks: as the running extension says, else
+    // as the last check found the block a stopped one left.
+    bool isBlocking() const;
+    // Asks again: the running extension, else the firewall (through the
+    // extension executable, which may read it).
+    QCoro::Task<bool> checkBlocking();
+    // Ends the block a stopped extension left; a running one ends its own
+    // when it stops.
+    QCoro::Task<void> endLeftBlock();
+
     // The extension's process id while attached to one, else 0.
     qint64 extensionPid() const;
 
 Q_SIGNALS:
-    // The status or the connected date changed. Queued: several changes in a
+    // The status, the connected date or the blocking changed. Queued: several changes in a
     // row arrive as one notification; read status() for the current value.
     void statusChanged();
 
@@ -89,6 +99,9 @@ private:
     bool m_publishScheduled = false;
     VpnStatus m_publishedStatus = VpnStatus::invalid;
     std::optional<QDateTime> m_publishedDate;
+    bool m_publishedBlocking = false;
+    // What the last check found while no extension ran.
+    bool m_leftBlock = false;
 };
 
 } // namespace corelink

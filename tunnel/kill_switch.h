@@ -17,6 +17,8 @@ public:
     // Removes the table, whoever put it there.
     void release();
     bool isBlocking() const { return m_blocking; }
+    // Whether the table is in place, whoever put it there.
+    bool isInPlace() const { return m_table.exists(); }
 
 private:
     NftablesTable m_table{QStringLiteral("norv_vpn_block")};

@@ -112,7 +112,9 @@ int main(int argc, char* argv[])
                                         QStringLiteral("command"));
     const QCommandLineOption unblock(QStringLiteral("unblock"),
                                      QStringLiteral("End the kill switch's block that a stopped extension left, and exit."));
-    parser.addOptions({identify, check, unblock, identifierOption, coreOption});
+    const QCommandLineOption blocking(QStringLiteral("blocking"),
+                                      QStringLiteral("Print, as JSON, whether the kill switch's block is in place."));
+    parser.addOptions({identify, check, unblock, blocking, identifierOption, coreOption});
     parser.process(application);
 
     QString identifier = parser.value(identifierOption);
@@ -132,8 +134,15 @@ int main(int argc, char* argv[])
     const bool manageNetwork = qEnvironmentVariable("NORV_TUNNEL_NETWORK") != QLatin1String("off");
     if (parser.isSet(check))
         return printReadiness(core, manageNetwork);
+    // The app asks through us: reading the firewall needs our privilege.
+    if (parser.isSet(blocking)) {
+        const bool inPlace = manageNetwork && KillSwitch().isInPlace();
+        std::printf("{\"blocking\":%s}\n", inPlace ? "true" : "false");
+        return ok;
+    }
     if (parser.isSet(unblock)) {
-        KillSwitch().release();
+        if (manageNetwork)
+            KillSwitch().release();
         return ok;
     }
 

@@ -37,4 +37,9 @@ void NftablesTable::remove() const
     run(QStringLiteral("add table inet %1\ndelete table inet %1\n").arg(m_name));
 }
 
+bool NftablesTable::exists() const
+{
+    return run(QStringLiteral("list table inet %1\n").arg(m_name)).isEmpty();
+}
+
 } // namespace norv::tunnel

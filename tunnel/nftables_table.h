@@ -16,6 +16,8 @@ public:
     void replace(const QString& body) const;
     // Removes the table if it is there.
     void remove() const;
+    // Whether the table is there; false also when nftables cannot be asked.
+    bool exists() const;
 
 private:
     QString m_name;

@@ -31,6 +31,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr char kReloadPrefix[] = "reload\n";
+constexpr char kKillSwitchPrefix[] = "killSwitch\n";
 constexpr auto kFlushLimit = 1s;
 
 bool flag(const nlohmann::ordered_json& options, const char* key)
@@ -208,6 +209,14 @@ void TunnelExtension::handleProviderMessage(QPointer<ControlConnection> connecti
             if (connection)
                 connection->reply(id, replyData(error.toUtf8()));
         });
+    } else if (message.startsWith(kKillSwitchPrefix)) {
+        const auto options = parseObject(message.mid(qstrlen(kKillSwitchPrefix)));
+        enqueue([this, connection, id, options, replyData]() -> QCoro::Task<void> {
+            const QString error = options ? changeKillSwitch(*options) : QStringLiteral("The options are not a JSON object");
+            if (connection)
+                connection->reply(id, replyData(error.toUtf8()));
+            co_return;
+        });
     } else {
         connection->reply(id, {{"data", nullptr}});
     }
@@ -292,17 +301,10 @@ QCoro::Task<void> TunnelExtension::start(QPointer<ControlConnection> connection,
         failStart(connection, id, QStringLiteral("The start options carry no configuration (configJson)"));
         co_return;
     }
-    if (m_settings.manageNetwork) {
-        // Replaces or removes the block of an earlier run, a killed one's too.
-        try {
-            if (flag(options, "killSwitch"))
-                m_killSwitch.block(flag(options, "bypassLocalNetwork"));
-            else
-                m_killSwitch.release();
-        } catch (const std::exception& error) {
-            failStart(connection, id, QString::fromUtf8(error.what()));
-            co_return;
-        }
+    // Replaces or removes the block of an earlier run, a killed one's too.
+    if (const QString error = applyKillSwitch(options); !error.isEmpty()) {
+        failStart(connection, id, error);
+        co_return;
     }
     const QByteArray configuration = text->toUtf8();
     const auto parsed = parseObject(configuration);
@@ -495,6 +497,30 @@ QCoro::Task<void> TunnelExtension::stop(std::optional<QString> failure, bool kee
         setStatus(wire::disconnecting);
     co_await m_core.stop(m_settings.stopGrace);
     tunnelDown(failure, !failure && !keepBlocking);
+}
+
+QString TunnelExtension::changeKillSwitch(const Json& options)
+{
+    if (m_finishing || (m_status != wire::connected && m_status != wire::connecting))
+        return failureMessage(QStringLiteral("TUNNEL_NOT_RUNNING"), {}, QStringLiteral("The tunnel is not running"));
+    const QString error = applyKillSwitch(options);
+    broadcastStatus();
+    return error;
+}
+
+QString TunnelExtension::applyKillSwitch(const Json& options)
+{
+    if (!m_settings.manageNetwork)
+        return {};
+    try {
+        if (flag(options, "killSwitch"))
+            m_killSwitch.block(flag(options, "bypassLocalNetwork"));
+        else
+            m_killSwitch.release();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
 }
 
 QCoro::Task<QString> TunnelExtension::reload(QByteArray configuration)

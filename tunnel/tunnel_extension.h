@@ -92,6 +92,11 @@ private:
     // it finishes, ending the block when `releaseBlock`.
     void tunnelDown(std::optional<QString> failure, bool releaseBlock);
     QCoro::Task<QString> reload(QByteArray configuration);
+    // The user turned the kill switch on or off while the tunnel runs: the
+    // error text, or empty.
+    QString changeKillSwitch(const Json& options);
+    // Blocks or ends the block as the options say: the error text, or empty.
+    QString applyKillSwitch(const Json& options);
     // Stops the core and starts it again with a checked configuration, already
     // in its file; whether it answers.
     QCoro::Task<bool> restartCore(FoundCore core, QByteArray configuration, quint64 generation);

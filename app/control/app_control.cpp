@@ -228,6 +228,7 @@ const std::vector<ControlCommand>& AppControl::commands()
         {u"connect"_s, {}, &AppLocalizations::ctlHelpConnect, 0, 0},
         {u"disconnect"_s, {}, &AppLocalizations::ctlHelpDisconnect, 0, 0},
         {u"status"_s, {}, &AppLocalizations::ctlHelpStatus, 0, 0},
+        {u"kill-switch"_s, u"[on|off]"_s, &AppLocalizations::ctlHelpKillSwitch, 0, 1},
     };
     return all;
 }
@@ -310,6 +311,8 @@ QCoro::Task<ControlReply> AppControl::run(QStringList arguments)
             co_return co_await connectVpn(json);
         if (name == u"disconnect")
             co_return co_await disconnectVpn(json);
+        if (name == u"kill-switch")
+            co_return co_await killSwitch(argument, json);
         co_return co_await status(json);
     } catch (...) {
         // The message alone: "Exception: " is the text form, not for the terminal.
@@ -505,7 +508,9 @@ QCoro::Task<ControlReply> AppControl::connectVpn(bool json)
 QCoro::Task<ControlReply> AppControl::disconnectVpn(bool json)
 {
     QPointer<AppState> state = m_state;
-    if (state->status() == ConnectionStatus::disconnected && !state->service().current())
+    // Down, but a kill switch may still block: the stop ends that too.
+    if (state->status() == ConnectionStatus::disconnected && !state->service().current()
+        && !co_await state->service().checkBlocking())
         co_return json ? statusReply(true) : printed(texts().homeNotConnected());
     // Done once the tunnel says it stopped, not when the request went out.
     auto stopped = std::make_shared<bool>(false);
@@ -533,6 +538,9 @@ QCoro::Task<ControlReply> AppControl::disconnectVpn(bool json)
     QObject::disconnect(statuses);
     if (!done)
         co_return failure(texts().ctlDisconnectTimedOut());
+    if (!state)
+        throw std::runtime_error("the application state is gone");
+    co_await state->service().checkBlocking();
     co_return json ? statusReply(true) : printed(texts().ctlDisconnected());
 }
 
@@ -543,10 +551,15 @@ QCoro::Task<ControlReply> AppControl::status(bool json)
         const std::function<bool()> sampled = [self] { return !self || self->m_traffic.has_value(); };
         co_await waitUntil(sampled, m_options.trafficWait);
     }
+    QPointer<AppState> state = m_state;
+    try {
+        co_await state->service().checkBlocking();
+    } catch (const std::exception& error) {
+        logVpnError(u"norvctl status: блокировка не проверена"_s, error);
+    }
     // Down: say why it went down, also when nobody watched it go.
     std::optional<TunnelMessage> lastError;
-    if (m_state->status() == ConnectionStatus::disconnected) {
-        QPointer<AppState> state = m_state;
+    if (state && state->status() == ConnectionStatus::disconnected) {
         std::optional<QString> reported;
         try {
             reported = co_await state->service().lastError();
@@ -557,6 +570,18 @@ QCoro::Task<ControlReply> AppControl::status(bool json)
             lastError = tunnelMessage(*reported);
     }
     co_return statusReply(json, lastError);
+}
+
+QCoro::Task<ControlReply> AppControl::killSwitch(std::optional<QString> value, bool json)
+{
+    if (value && *value != u"on" && *value != u"off")
+        co_return usageError(*find(u"kill-switch"_s), texts().ctlWrongArguments());
+    if (value)
+        co_await m_state->setKillSwitch(*value == u"on");
+    const bool on = m_state->killSwitch();
+    if (json)
+        co_return printed(Json{{"killSwitch", on}});
+    co_return printed(on ? texts().ctlKillSwitchOn() : texts().ctlKillSwitchOff());
 }
 
 ControlReply AppControl::statusReply(bool json, const std::optional<TunnelMessage>& lastError) const
@@ -587,7 +612,8 @@ ControlReply AppControl::statusReply(bool json, const std::optional<TunnelMessag
                             {"downloadBytesPerSecond", traffic.down},
                             {"uploadBytesPerSecond", traffic.up},
                             {"lastError", lastError ? text(lastError->text) : Json()},
-                            {"lastErrorAt", lastError && lastError->at ? moment(*lastError->at) : Json()}});
+                            {"lastErrorAt", lastError && lastError->at ? moment(*lastError->at) : Json()},
+                            {"blocking", state.service().isBlocking()}});
     }
     QStringList lines;
     switch (current) {
@@ -598,7 +624,7 @@ ControlReply AppControl::statusReply(bool json, const std::optional<TunnelMessag
         lines << texts().homeConnecting();
         break;
     case ConnectionStatus::disconnected:
-        lines << texts().homeNotConnected();
+        lines << (state.blocked() ? texts().homeBlocked() : texts().homeNotConnected());
         break;
     }
     if (autoSelect)

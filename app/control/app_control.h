@@ -45,7 +45,7 @@ struct ControlCommand {
 };
 
 // The control commands of norvctl (import, list, refresh, ping, select,
-// connect, disconnect, status), carried out on an application state: the
+// connect, disconnect, status, kill-switch), carried out on an application state: the
 // app's own while it runs, or one norvctl builds over the same store when it
 // does not. Texts come in the language in force; "--json" anywhere in the
 // arguments asks for compact JSON instead.
@@ -95,6 +95,8 @@ private:
     QCoro::Task<ControlReply> connectVpn(bool json);
     QCoro::Task<ControlReply> disconnectVpn(bool json);
     QCoro::Task<ControlReply> status(bool json);
+    // Shows the kill switch, or turns it "on" or "off".
+    QCoro::Task<ControlReply> killSwitch(std::optional<QString> value, bool json);
     // `lastError`: why the tunnel last went down, said when it is down.
     ControlReply statusReply(bool json, const std::optional<TunnelMessage>& lastError = std::nullopt) const;
     QCoro::Task<bool> waitUntil(std::function<bool()> condition, std::chrono::milliseconds limit) const;

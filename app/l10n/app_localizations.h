@@ -135,6 +135,8 @@ public:
     NORV_L10N_TEXT(routingBlockQuic)
     NORV_L10N_TEXT(routingBlockQuicHint)
     NORV_L10N_TEXT(routingFooter)
+    NORV_L10N_TEXT(routingKillSwitch)
+    NORV_L10N_TEXT(routingKillSwitchFooter)
 
     // Logs screen
     NORV_L10N_TEXT(logsRefresh)
@@ -166,6 +168,10 @@ public:
 
     // Home screen
     NORV_L10N_TEXT(homeNotConnected)
+    // The tunnel is down and the kill switch blocks: reconnect, or turn the switch off.
+    NORV_L10N_TEXT(homeBlocked)
+    NORV_L10N_TEXT(homeBlockedReconnect)
+    NORV_L10N_TEXT(homeBlockedTurnOff)
     NORV_L10N_TEXT(homeTapToConnect)
     NORV_L10N_TEXT(homeConnecting)
     NORV_L10N_TEXT(homeEstablishing)
@@ -304,6 +310,9 @@ public:
     NORV_L10N_TEXT(ctlHelpConnect)
     NORV_L10N_TEXT(ctlHelpDisconnect)
     NORV_L10N_TEXT(ctlHelpStatus)
+    NORV_L10N_TEXT(ctlHelpKillSwitch)
+    NORV_L10N_TEXT(ctlKillSwitchOn)
+    NORV_L10N_TEXT(ctlKillSwitchOff)
     Q_INVOKABLE virtual QString ctlUsage(const QString& usage) const = 0;
     Q_INVOKABLE virtual QString ctlUnknownCommand(const QString& name) const = 0;
     Q_INVOKABLE virtual QString ctlUnknownOption(const QString& option) const = 0;

@@ -125,6 +125,9 @@ public:
 
     // Home screen
     QString homeNotConnected() const override { return QStringLiteral("Not connected"); }
+    QString homeBlocked() const override { return QStringLiteral("Internet blocked – VPN is off"); }
+    QString homeBlockedReconnect() const override { return QStringLiteral("Reconnect"); }
+    QString homeBlockedTurnOff() const override { return QStringLiteral("Turn off blocking"); }
     QString homeTapToConnect() const override { return QStringLiteral("Tap the ghost to connect"); }
     QString homeConnecting() const override { return QStringLiteral("Connecting…"); }
     QString homeEstablishing() const override { return QStringLiteral("Establishing a secure connection"); }
@@ -304,6 +307,11 @@ public:
     QString routingBlockQuic() const override { return QStringLiteral("Block QUIC"); }
     QString routingBlockQuicHint() const override { return QStringLiteral("Smoother video over VPN"); }
     QString routingFooter() const override { return QStringLiteral("Changes apply instantly, without dropping the connection. “From subscription” rules are set for the key in your account."); }
+    QString routingKillSwitch() const override { return QStringLiteral("Block internet without VPN"); }
+    QString routingKillSwitchFooter() const override
+    {
+        return QStringLiteral("While the VPN should be on, nothing leaves outside it – even if the connection drops.");
+    }
 
     // Logs screen
     QString logsRefresh() const override { return QStringLiteral("Refresh"); }
@@ -482,6 +490,12 @@ public:
     {
         return QStringLiteral("Shows whether the VPN is connected, the server, the time connected and the speeds.");
     }
+    QString ctlHelpKillSwitch() const override
+    {
+        return QStringLiteral("Shows whether internet is blocked without VPN (the kill switch), or turns it on or off.");
+    }
+    QString ctlKillSwitchOn() const override { return QStringLiteral("Block internet without VPN: on"); }
+    QString ctlKillSwitchOff() const override { return QStringLiteral("Block internet without VPN: off"); }
     QString ctlUsage(const QString& usage) const override { return QStringLiteral("usage: %1").arg(usage); }
     QString ctlUnknownCommand(const QString& name) const override { return QStringLiteral("unknown command %1").arg(name); }
     QString ctlUnknownOption(const QString& option) const override { return QStringLiteral("unknown option %1").arg(option); }

@@ -133,6 +133,9 @@ public:
 
     // Home screen
     QString homeNotConnected() const override { return QStringLiteral("Не подключено"); }
+    QString homeBlocked() const override { return QStringLiteral("Интернет заблокирован – VPN выключен"); }
+    QString homeBlockedReconnect() const override { return QStringLiteral("Переподключить"); }
+    QString homeBlockedTurnOff() const override { return QStringLiteral("Отключить блокировку"); }
     QString homeTapToConnect() const override { return QStringLiteral("Нажмите на призрака, чтобы подключиться"); }
     QString homeConnecting() const override { return QStringLiteral("Подключение…"); }
     QString homeEstablishing() const override { return QStringLiteral("Устанавливаем защищённое соединение"); }
@@ -312,6 +315,11 @@ public:
     QString routingBlockQuic() const override { return QStringLiteral("Блокировать QUIC"); }
     QString routingBlockQuicHint() const override { return QStringLiteral("Видео через VPN идёт ровнее"); }
     QString routingFooter() const override { return QStringLiteral("Изменения применяются сразу, без разрыва соединения. Правила «Как в подписке» задаются у ключа в личном кабинете."); }
+    QString routingKillSwitch() const override { return QStringLiteral("Блокировать интернет без VPN"); }
+    QString routingKillSwitchFooter() const override
+    {
+        return QStringLiteral("Пока VPN должен работать, ничего не уходит мимо него – даже если соединение оборвалось.");
+    }
 
     // Logs screen
     QString logsRefresh() const override { return QStringLiteral("Обновить"); }
@@ -491,6 +499,12 @@ public:
     {
         return QStringLiteral("Показывает, подключён ли VPN, сервер, время подключения и скорость.");
     }
+    QString ctlHelpKillSwitch() const override
+    {
+        return QStringLiteral("Показывает, блокируется ли интернет без VPN, или включает и выключает блокировку.");
+    }
+    QString ctlKillSwitchOn() const override { return QStringLiteral("Блокировать интернет без VPN: включено"); }
+    QString ctlKillSwitchOff() const override { return QStringLiteral("Блокировать интернет без VPN: выключено"); }
     QString ctlUsage(const QString& usage) const override { return QStringLiteral("использование: %1").arg(usage); }
     QString ctlUnknownCommand(const QString& name) const override { return QStringLiteral("неизвестная команда %1").arg(name); }
     QString ctlUnknownOption(const QString& option) const override { return QStringLiteral("неизвестный параметр %1").arg(option); }

@@ -107,6 +107,8 @@ XrayStatusEvent CorelinkStatusStream::decode(const toolkit::EncodableValue& valu
     }
     if (const auto* lockdown = member(value, "lockdown"))
         e.lockdown = lockdown->get<bool>() && *lockdown->get<bool>();
+    if (const auto* blocking = member(value, "blocking"))
+        e.blocking = blocking->get<bool>() && *blocking->get<bool>();
     return e;
 }
 
@@ -119,7 +121,8 @@ QCoro::Task<bool> Corelink::prepare()
 
 toolkit::EncodableValue Corelink::startArguments(const QString& appMode, const QStringList& apps,
                                                  const QString& assetsDir, const QString& configPath,
-                                                 const std::optional<QString>& mobileConfigPath)
+                                                 const std::optional<QString>& mobileConfigPath,
+                                                 KillSwitchOptions killSwitch)
 {
     toolkit::EncodableList appList;
     appList.reserve(apps.size());
@@ -134,13 +137,16 @@ toolkit::EncodableValue Corelink::startArguments(const QString& appMode, const Q
         {"appMode", appMode},
         {"apps", std::move(appList)},
         {"mobileConfigPath", mobileConfigPath ? toolkit::EncodableValue(*mobileConfigPath) : toolkit::EncodableValue()},
+        {"killSwitch", killSwitch.on},
+        {"bypassLocalNetwork", killSwitch.bypassLocalNetwork},
     };
 }
 
 QCoro::Task<void> Corelink::start(QString appMode, QStringList apps, QString assetsDir, QString configPath,
-                                  std::optional<QString> mobileConfigPath)
+                                  std::optional<QString> mobileConfigPath, KillSwitchOptions killSwitch)
 {
-    co_await channel().invokeMethod("start", startArguments(appMode, apps, assetsDir, configPath, mobileConfigPath));
+    co_await channel().invokeMethod("start",
+                                    startArguments(appMode, apps, assetsDir, configPath, mobileConfigPath, killSwitch));
 }
 
 QCoro::Task<void> Corelink::stop()
@@ -168,6 +174,13 @@ QCoro::Task<std::optional<QString>> Corelink::lastError()
 {
     const auto answer = co_await channel().invokeMethod("lastError");
     co_return answer.toQString();
+}
+
+QCoro::Task<bool> Corelink::blocking()
+{
+    const auto answer = co_await channel().invokeMethod("blocking");
+    const bool* blocks = answer.get<bool>();
+    co_return blocks && *blocks;
 }
 
 CorelinkStatusStream& Corelink::statusStream()

@@ -26,8 +26,19 @@ struct XrayStatusEvent {
     std::optional<QString> error;
     std::optional<QDateTime> connectedAt;
     bool lockdown = false;
+    // The kill switch drops what does not go through the tunnel.
+    bool blocking = false;
 
     bool operator==(const XrayStatusEvent&) const = default;
+};
+
+// The kill switch as a start hands it to the tunnel.
+struct KillSwitchOptions {
+    bool on = false;
+    // The local network stays reachable outside the tunnel while it blocks.
+    bool bypassLocalNetwork = false;
+
+    bool operator==(const KillSwitchOptions&) const = default;
 };
 
 // Cumulative bytes through the tunnel inbound.
@@ -70,12 +81,14 @@ public:
     // Whether the system lets this app run a tunnel; a none answer is false.
     static QCoro::Task<bool> prepare();
     static QCoro::Task<void> start(QString appMode, QStringList apps, QString assetsDir, QString configPath,
-                                   std::optional<QString> mobileConfigPath);
+                                   std::optional<QString> mobileConfigPath, KillSwitchOptions killSwitch = {});
     static QCoro::Task<void> stop();
     static QCoro::Task<XrayStats> stats();
     static QCoro::Task<std::optional<QString>> coreLog();
     // Why the tunnel last went down, also when nobody was listening then.
     static QCoro::Task<std::optional<QString>> lastError();
+    // Whether the kill switch blocks now, also when no tunnel runs; a none answer is false.
+    static QCoro::Task<bool> blocking();
 
     // Created on first use, kept for the life of the process.
     static CorelinkStatusStream& statusStream();
@@ -83,7 +96,8 @@ public:
     // The "start" request map, keys in the order the plug-in expects.
     static toolkit::EncodableValue startArguments(const QString& appMode, const QStringList& apps,
                                                   const QString& assetsDir, const QString& configPath,
-                                                  const std::optional<QString>& mobileConfigPath);
+                                                  const std::optional<QString>& mobileConfigPath,
+                                                  KillSwitchOptions killSwitch = {});
     static XrayStats readStats(const toolkit::EncodableValue& answer);
 
     // Talk on another messenger (tests pair a private one with a fake

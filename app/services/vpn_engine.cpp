@@ -29,6 +29,13 @@ QCoro::Task<std::optional<QString>> VpnEngine::lastError()
     co_return std::nullopt;
 }
 
+void VpnEngine::configureKillSwitch(bool, bool) {}
+
+QCoro::Task<bool> VpnEngine::checkBlocking()
+{
+    co_return false;
+}
+
 QCoro::Task<void> VpnEngine::reloadDocument(nlohmann::ordered_json config)
 {
     co_await reload(QString::fromStdString(config.dump()));

@@ -54,6 +54,9 @@ public:
     virtual void configureApps(AppSplitMode mode, const QStringList& apps) = 0;
     // Dormant in this edition: always none on this platform.
     virtual void setMobileConfigJson(std::optional<QString> json) = 0;
+    // Whether the next start or reload has the tunnel block what does not go
+    // through it; ignored by default.
+    virtual void configureKillSwitch(bool on, bool bypassLocalNetwork);
     // Measures every server of the running configuration; results arrive as delay().
     virtual QCoro::Task<void> urlTest() = 0;
     // Server tags of the last configuration written or read back.
@@ -61,6 +64,8 @@ public:
     virtual std::optional<QDateTime> connectedAt() const = 0;
     // Why the tunnel last went down, as the tunnel layer reported it; none by default.
     virtual QCoro::Task<std::optional<QString>> lastError();
+    // Whether the kill switch blocks now, asked afresh; false by default.
+    virtual QCoro::Task<bool> checkBlocking();
 
 Q_SIGNALS:
     void status(norv::VpnConnectionStatus status);
@@ -70,6 +75,8 @@ Q_SIGNALS:
     void delay(const norv::VpnDelays& delays);
     // Tunnel errors reported by the plug-in.
     void tunnelError(const QString& message);
+    // Whether the kill switch blocks, with each status the plug-in reports.
+    void blocking(bool blocking);
 };
 
 } // namespace norv

@@ -52,6 +52,13 @@ void VpnService::ensureEngine()
     logVpnInfo(u"Created "_s + type);
 }
 
+void VpnService::configureEngine(const VpnSession& session)
+{
+    m_engine->configureApps(session.routing.effectiveAppMode(), session.routing.apps);
+    m_engine->setMobileConfigJson(std::nullopt);
+    m_engine->configureKillSwitch(session.killSwitch, session.routing.bypassLan);
+}
+
 QCoro::Task<nlohmann::ordered_json> VpnService::buildSessionConfig(VpnSession session)
 {
     XrayConfigBuilder builder(session.servers, session.selectedId, session.routingProfile, session.routing);
@@ -92,8 +99,7 @@ QCoro::Task<void> VpnService::startInTurn(VpnSession session)
         const QString json = co_await m_engine->initDocument(std::move(config));
         logVpnInfo(u"Config built, length=%1"_s.arg(json.size()));
         bindEngineStreams();
-        m_engine->configureApps(session.routing.effectiveAppMode(), session.routing.apps);
-        m_engine->setMobileConfigJson(std::nullopt);
+        configureEngine(session);
         co_await m_engine->start();
         m_runningTags = session.tags();
         m_current = std::move(session);
@@ -114,8 +120,7 @@ QCoro::Task<void> VpnService::reloadSession(VpnSession session)
         co_return;
     }
     XrayConfigBuilder::Json config = co_await buildSessionConfig(session);
-    m_engine->configureApps(session.routing.effectiveAppMode(), session.routing.apps);
-    m_engine->setMobileConfigJson(std::nullopt);
+    configureEngine(session);
     co_await m_engine->reloadDocument(std::move(config));
     m_runningTags = session.tags();
     m_current = std::move(session);
@@ -180,6 +185,23 @@ QCoro::Task<std::optional<QString>> VpnService::lastError()
     co_return co_await m_engine->lastError();
 }
 
+QCoro::Task<bool> VpnService::checkBlocking()
+{
+    if (!m_engine)
+        co_return m_blocking;
+    const bool blocks = co_await m_engine->checkBlocking();
+    setBlocking(blocks);
+    co_return blocks;
+}
+
+void VpnService::setBlocking(bool blocking)
+{
+    if (blocking == m_blocking)
+        return;
+    m_blocking = blocking;
+    Q_EMIT blockingChanged(blocking);
+}
+
 void VpnService::setRunning(std::optional<VpnSession> current, QSet<QString> tags)
 {
     m_current = std::move(current);
@@ -201,6 +223,7 @@ void VpnService::bindEngineStreams()
         connect(e, &VpnEngine::delay, this, &VpnService::delay, Qt::QueuedConnection),
         connect(e, &VpnEngine::status, this, &VpnService::onEngineStatus, Qt::QueuedConnection),
         connect(e, &VpnEngine::statusError, this, &VpnService::statusError, Qt::QueuedConnection),
+        connect(e, &VpnEngine::blocking, this, &VpnService::setBlocking, Qt::QueuedConnection),
     };
 }
 

@@ -28,6 +28,8 @@ struct VpnSession {
     std::optional<QString> selectedId; // none: the core balances
     std::optional<RoutingProfile> routingProfile;
     RoutingSettings routing;
+    // Nothing leaves outside the tunnel while it should be up, even after a failure.
+    bool killSwitch = false;
 
     QSet<QString> tags() const;
     // An omitted argument keeps the pinned server; an explicit none clears it.
@@ -63,6 +65,9 @@ public:
     virtual std::optional<QDateTime> connectedAt() const;
     // Why the tunnel last went down (the tunnel layer's text), or none.
     virtual QCoro::Task<std::optional<QString>> lastError();
+    // Asks whether the kill switch blocks now (also with no tunnel running)
+    // and keeps the answer.
+    virtual QCoro::Task<bool> checkBlocking();
 
     // Built, addresses pinned, encoded.
     static QCoro::Task<QString> buildSessionConfigJson(VpnSession session);
@@ -74,6 +79,8 @@ public:
     bool isStarting() const { return m_starting; }
     // The engine's last status; stopped before any.
     VpnConnectionStatus lastStatus() const { return m_lastStatus; }
+    // The kill switch drops what does not go through the tunnel, as last heard.
+    bool isBlocking() const { return m_blocking; }
     VpnEngine* engine() const { return m_engine.get(); }
 
 Q_SIGNALS:
@@ -83,15 +90,19 @@ Q_SIGNALS:
     void delay(const norv::VpnDelays& delays);
     // Tunnel error texts from the plug-in.
     void error(const QString& message);
+    void blockingChanged(bool blocking);
 
 protected:
     // For a fake: the state a real service would have after a start.
     void setRunning(std::optional<VpnSession> current, QSet<QString> tags);
+    void setBlocking(bool blocking);
 
 private:
     // startSession once its turn has come.
     QCoro::Task<void> startInTurn(VpnSession session);
     void ensureEngine();
+    // What the session asks of the engine beside the configuration.
+    void configureEngine(const VpnSession& session);
     void bindEngineStreams();
     void onEngineStatus(VpnConnectionStatus status);
 
@@ -101,6 +112,7 @@ private:
     QSet<QString> m_runningTags;
     bool m_starting = false;
     VpnConnectionStatus m_lastStatus = VpnConnectionStatus::stopped;
+    bool m_blocking = false;
     // Start, reload and stop take turns: a stop asked for during a start
     // runs once the start is through, so the last request wins.
     OperationQueue m_operations;

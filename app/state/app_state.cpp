@@ -44,7 +44,7 @@ AppLocalizations& texts()
 AppState::LibraryChange::LibraryChange(AppState& state)
     : m_state(state), m_batch(*state.m_store), m_profiles(state.m_profileRepository.getAll()),
       m_subscriptions(state.m_subscriptionRepository.getAll()), m_selected(state.m_selected),
-      m_autoSelect(state.m_autoSelect), m_routing(state.m_routing)
+      m_autoSelect(state.m_autoSelect), m_routing(state.m_routing), m_killSwitch(state.m_killSwitch)
 {
 }
 
@@ -73,6 +73,7 @@ void AppState::LibraryChange::restore()
     m_state.m_selected = m_selected;
     m_state.m_autoSelect = m_autoSelect;
     m_state.m_routing = m_routing;
+    m_state.m_killSwitch = m_killSwitch;
 }
 
 AppState::AppState(Options options, QObject* parent)
@@ -83,6 +84,7 @@ AppState::AppState(Options options, QObject* parent)
 {
     m_routing = loadRouting(*m_store);
     m_autoSelect = m_store->getBool(QString::fromLatin1(kAutoSelectKey));
+    m_killSwitch = m_store->getBool(QString::fromLatin1(kKillSwitchKey));
     migrateLegacyProfiles();
     publishLogNames();
     m_selected = m_profileRepository.getActive();
@@ -507,6 +509,21 @@ QCoro::Task<void> AppState::setRouting(RoutingSettings settings)
     change.commit();
     notify();
     co_await reloadIfConnected();
+}
+
+QCoro::Task<void> AppState::setKillSwitch(bool on)
+{
+    if (on == m_killSwitch)
+        co_return;
+    LibraryChange change(*this);
+    m_killSwitch = on;
+    m_store->setBool(QString::fromLatin1(kKillSwitchKey), on);
+    change.commit();
+    notify();
+    if (m_status == ConnectionStatus::connected)
+        co_await reloadIfConnected();
+    else if (!on && m_status == ConnectionStatus::disconnected)
+        co_await disconnect(); // a user's stop ends a block, also one a killed tunnel left
 }
 
 } // namespace norv

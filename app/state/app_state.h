@@ -68,6 +68,10 @@ class AppState : public QObject {
     Q_PROPERTY(int profileCount READ profileCount NOTIFY changed)
     // Whether any latency probe is in flight.
     Q_PROPERTY(bool probing READ anyProbing NOTIFY changed)
+    // Block internet without VPN (the kill switch).
+    Q_PROPERTY(bool killSwitch READ killSwitch NOTIFY changed)
+    // The tunnel is down and the kill switch still blocks.
+    Q_PROPERTY(bool blocked READ blocked NOTIFY changed)
 
 public:
     // ConnectionStatus for QML, in the same order.
@@ -76,6 +80,7 @@ public:
 
     static constexpr auto kRoutingSettingsKey = "routing_settings";
     static constexpr auto kAutoSelectKey = "auto_select";
+    static constexpr auto kKillSwitchKey = "kill_switch";
     static constexpr std::chrono::seconds kHealthCheckDelay{3};
     static constexpr std::chrono::seconds kCoreTestSettle{2};
     static constexpr int kMaxAutoSwitches = 2;
@@ -125,6 +130,8 @@ public:
     const std::optional<Profile>& selected() const { return m_selected; }
     bool autoSelect() const { return m_autoSelect; }
     const RoutingSettings& routing() const { return m_routing; }
+    bool killSwitch() const { return m_killSwitch; }
+    bool blocked() const;
     ConnectionStatus status() const { return m_status; }
     // The VPN service the state drives; screens follow its traffic and errors.
     VpnService& service() const { return *m_service; }
@@ -144,6 +151,9 @@ public:
     Q_INVOKABLE void removeProfile(const QString& profileId);
     // Saves and reloads a running connection; equal settings change nothing.
     QCoro::Task<void> setRouting(RoutingSettings settings);
+    // Saves the kill switch. A running tunnel takes it at once; turned off
+    // while no tunnel runs, it ends the block a failed one left.
+    QCoro::Task<void> setKillSwitch(bool on);
 
     // --- Connection ---
     // None when there is no server to use.
@@ -182,6 +192,7 @@ public:
     // `changes` holds any of mode ("subscription"/"ruDirect"), bypassLan,
     // blockAds, blockQuic; the rest of the settings is kept.
     Q_INVOKABLE QCoro::QmlTask setRoutingAsync(const QVariantMap& changes);
+    Q_INVOKABLE QCoro::QmlTask setKillSwitchAsync(bool on);
     Q_INVOKABLE QCoro::QmlTask connectAsync();
     Q_INVOKABLE QCoro::QmlTask disconnectAsync();
     Q_INVOKABLE QCoro::QmlTask switchToProfileAsync(const QString& profileId);
@@ -217,6 +228,7 @@ private:
         std::optional<Profile> m_selected;
         bool m_autoSelect;
         RoutingSettings m_routing;
+        bool m_killSwitch;
         bool m_done = false;
     };
 
@@ -268,9 +280,11 @@ private:
     std::optional<Profile> m_selected;
     bool m_autoSelect = false;
     RoutingSettings m_routing;
+    bool m_killSwitch = false;
     ConnectionStatus m_status = ConnectionStatus::disconnected;
     QMetaObject::Connection m_statusSubscription;
     QMetaObject::Connection m_delaySubscription;
+    QMetaObject::Connection m_blockingSubscription;
     bool m_statusBound = false;
     QHash<QString, int> m_latencies;
     QSet<QString> m_probing;

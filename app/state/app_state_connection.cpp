@@ -79,6 +79,7 @@ std::optional<VpnSession> AppState::mobileSession() const
     session.selectedId = mobile->id;
     session.routingProfile = routingProfileFor(*mobile);
     session.routing = m_routing;
+    session.killSwitch = m_killSwitch;
     return session;
 }
 
@@ -93,6 +94,7 @@ std::optional<VpnSession> AppState::buildSession() const
         session.selectedId = m_selected->id;
     session.routingProfile = routingProfileForSession();
     session.routing = m_routing;
+    session.killSwitch = m_killSwitch;
     if (std::optional<VpnSession> mobile = mobileSession())
         session.mobile = std::make_shared<const VpnSession>(std::move(*mobile));
     return session;
@@ -370,6 +372,12 @@ void AppState::bindVpnStatus()
     m_statusSubscription = QObject::connect(m_service, &VpnService::status, this, &AppState::onVpnStatus);
     m_service->attach();
     m_delaySubscription = QObject::connect(m_service, &VpnService::delay, this, &AppState::onVpnDelay);
+    m_blockingSubscription = QObject::connect(m_service, &VpnService::blockingChanged, this, [this] { notify(); });
+}
+
+bool AppState::blocked() const
+{
+    return m_status == ConnectionStatus::disconnected && m_service->isBlocking();
 }
 
 void AppState::onVpnStatus(VpnConnectionStatus serviceStatus)
@@ -480,6 +488,7 @@ void AppState::dispose()
 {
     QObject::disconnect(m_statusSubscription);
     QObject::disconnect(m_delaySubscription);
+    QObject::disconnect(m_blockingSubscription);
     m_noticesOpen = false;
     // Pending steps (refreshes, health checks) end at their next wait.
     *m_alive = false;

@@ -143,6 +143,11 @@ QCoro::QmlTask AppState::setRoutingAsync(const QVariantMap& changes)
     return forQml(afterDone(setRouting(m_routing.copyWith(edit))));
 }
 
+QCoro::QmlTask AppState::setKillSwitchAsync(bool on)
+{
+    return forQml(afterDone(setKillSwitch(on)));
+}
+
 QCoro::QmlTask AppState::connectAsync()
 {
     return forQml(afterDone(connect()));

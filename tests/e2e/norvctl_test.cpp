@@ -28,7 +28,8 @@ namespace {
 
 const QString kTitle = u"Frankfurt Pool"_s;
 const QStringList kControlCommands = {u"import"_s,  u"list"_s,       u"refresh"_s, u"ping"_s,
-                                      u"select"_s,  u"connect"_s,    u"disconnect"_s, u"status"_s};
+                                      u"select"_s,  u"connect"_s,    u"disconnect"_s, u"status"_s,
+                                      u"kill-switch"_s};
 
 class NorvctlTest : public ::testing::Test {
 protected:
@@ -250,11 +251,36 @@ TEST_F(NorvctlTest, TheStoreStaysWholeWithTheAppAndNorvctlAtWorkTogether)
     EXPECT_TRUE(copies.isEmpty()) << copies.join(u' ').toStdString();
 }
 
+// The setting lives in the store under its own key: norvctl changes it there
+// when the app is not running, and through the app when it is.
+TEST_F(NorvctlTest, KillSwitchIsShownAndChangedWithOrWithoutTheApp)
+{
+    EXPECT_EQ(run({u"kill-switch"_s}).out, u"Block internet without VPN: off\n"_s);
+    const Outcome on = run({u"kill-switch"_s, u"on"_s});
+    ASSERT_EQ(on.code, 0) << on.err.toStdString();
+    EXPECT_EQ(on.out, u"Block internet without VPN: on\n"_s);
+    EXPECT_TRUE(run({u"kill-switch"_s, u"--json"_s}).json().value(u"killSwitch"_s).toBool());
+
+    // Nothing blocks while no tunnel ran; the status says so for scripts.
+    const QJsonObject status = run({u"status"_s, u"--json"_s}).json();
+    ASSERT_TRUE(status.value(u"blocking"_s).isBool()) << QJsonDocument(status).toJson().toStdString();
+    EXPECT_FALSE(status.value(u"blocking"_s).toBool());
+    EXPECT_EQ(run({u"status"_s}).out, u"Not connected\n"_s);
+
+    const auto app = world.startApp();
+    const Outcome off = run({u"kill-switch"_s, u"off"_s});
+    ASSERT_EQ(off.code, 0) << off.err.toStdString();
+    EXPECT_EQ(off.out, u"Block internet without VPN: off\n"_s);
+    app->closeWindow();
+    EXPECT_FALSE(run({u"kill-switch"_s, u"--json"_s}).json().value(u"killSwitch"_s).toBool())
+        << "the app stored what it was told";
+}
+
 TEST_F(NorvctlTest, UsageErrorsExitWithTwoAndHelpDescribesEveryCommand)
 {
     const QList<QStringList> misuses = {
         {u"select"_s}, {u"list"_s, u"extra"_s}, {u"status"_s, u"--bogus"_s}, {u"import"_s},
-        {u"refresh"_s, u"a"_s, u"b"_s}, {u"connect"_s, u"now"_s},
+        {u"refresh"_s, u"a"_s, u"b"_s}, {u"connect"_s, u"now"_s}, {u"kill-switch"_s, u"maybe"_s},
     };
     for (const QStringList& arguments : misuses) {
         const Outcome outcome = run(arguments);

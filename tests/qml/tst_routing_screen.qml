@@ -57,6 +57,41 @@ Item {
             verify(row.on);
         }
 
+        function test_killSwitchRowAndFooterInBothLanguages() {
+            const cases = [
+                { lang: "en", title: "Block internet without VPN",
+                  footer: "While the VPN should be on, nothing leaves outside it – even if the connection drops." },
+                { lang: "ru", title: "Блокировать интернет без VPN",
+                  footer: "Пока VPN должен работать, ничего не уходит мимо него – даже если соединение оборвалось." }
+            ];
+            for (const c of cases) {
+                L10n.setLanguage(c.lang);
+                compare(findChild(screen, "routingSwitch_killSwitch").title, c.title, c.lang);
+                compare(findChild(screen, "killSwitchFooter").text, c.footer, c.lang);
+            }
+            L10n.setLanguage("en");
+        }
+
+        // Its own setting: the routing settings stay as they were, and with no
+        // tunnel running, turning it on asks nothing of the tunnel.
+        function test_killSwitchIsOffByDefaultAndStoredApart() {
+            const row = findChild(screen, "routingSwitch_killSwitch");
+            verify(!row.on);
+            row.activate();
+            tryVerify(() => NorvTest.appState.killSwitch === true);
+            verify(row.on);
+            compare(Testing.stored("routing_settings"), "");
+            compare(NorvTest.vpnCalls.filter(call => call !== "attach"), []);
+
+            // Off again while the tunnel is down: the stop ends any block left behind.
+            row.activate();
+            tryVerify(() => NorvTest.appState.killSwitch === false);
+            verify(!row.on);
+            compare(NorvTest.vpnCalls.filter(call => call !== "attach"), ["stop"]);
+            // The stop's status report arrives on a later turn: let it land here.
+            wait(50);
+        }
+
         function test_backControlOnlyAsPage() {
             compare(screen.pageHeader.backLabel, "");
             screen.asPage = true;

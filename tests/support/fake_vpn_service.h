@@ -43,6 +43,12 @@ public:
     {
         QTimer::singleShot(0, this, [this, status] { Q_EMIT this->status(status); });
     }
+    // The kill switch blocks, or no longer does, as the tunnel would say.
+    void reportBlocking(bool blocking) { setBlocking(blocking); }
+    QCoro::Task<bool> checkBlocking() override
+    {
+        co_return isBlocking();
+    }
     void reportDelays(const norv::VpnDelays& delays)
     {
         QTimer::singleShot(0, this, [this, delays] { Q_EMIT delay(delays); });
@@ -78,6 +84,8 @@ public:
         if (stopError)
             throw norv::Exception(*stopError);
         setRunning(std::nullopt, {});
+        // The user's stop ends the kill switch's block.
+        setBlocking(false);
         report(norv::VpnConnectionStatus::stopped);
         co_return;
     }

@@ -4,13 +4,15 @@ import QtQuick.Layouts
 import Norv
 
 // The first tab: the header, the connection hero with its power button, and
-// either the two first-run actions or the chosen server and its subscription.
+// either the two first-run actions or the chosen server and its subscription,
+// under a notice with its actions while the kill switch blocks.
 Item {
     id: root
 
     // The shell switches to the servers tab.
     signal openServers()
     property real safeAreaBottom: 0
+    readonly property AppState appState: AppStateScope.appState
 
     ConnectionTicker {
         id: ticker
@@ -71,6 +73,17 @@ Item {
                     visible: !empty.active
                     spacing: 12
 
+                    // Built only while the kill switch blocks a tunnel that is down.
+                    Loader {
+                        Layout.fillWidth: true
+                        active: root.appState !== null && root.appState.blocked
+                        visible: active
+                        sourceComponent: BlockedBanner {
+                            objectName: "blockedBanner"
+                            onReconnect: ticker.togglePower(() => root.openServers())
+                            onTurnOff: root.appState.setKillSwitchAsync(false)
+                        }
+                    }
                     ServerSummary {
                         objectName: "serverSummary"
                         Layout.fillWidth: true

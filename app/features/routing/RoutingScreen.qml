@@ -3,8 +3,9 @@ import QtQuick
 import QtQuick.Layouts
 import Norv
 
-// The routing mode and the three routing switches. Every change is stored
-// and applied at once through the application state; nothing is kept here.
+// The routing mode, the three routing switches and the kill switch. Every
+// change is stored and applied at once through the application state;
+// nothing is kept here.
 TabPage {
     id: root
 
@@ -82,29 +83,57 @@ TabPage {
                 { "field": "blockQuic", "title": L10n.s.routingBlockQuic, "hint": L10n.s.routingBlockQuicHint }
             ]
 
-            AppRow {
-                id: switchRow
+            SwitchRow {
                 required property var modelData
-                readonly property bool on: root.routing[modelData.field] === true
 
                 objectName: "routingSwitch_" + modelData.field
                 title: modelData.title
                 subtitle: modelData.hint
-                chevron: false
-                handler: () => root.toggle(modelData.field)
-                trailing: AppSwitch {
-                    value: switchRow.on
-                    focusPolicy: Qt.NoFocus
-                    handler: _ => root.toggle(switchRow.modelData.field)
-                    // The row is the one toggle that is announced.
-                    Accessible.ignored: true
-                }
-                Accessible.role: Accessible.CheckBox
-                Accessible.checkable: true
-                Accessible.checked: on
+                on: root.routing[modelData.field] === true
+                onToggled: root.toggle(modelData.field)
             }
         }
     }
 
     SectionFooter { text: L10n.s.routingFooter }
+
+    AppList {
+        Layout.fillWidth: true
+        Layout.topMargin: 24
+
+        SwitchRow {
+            objectName: "routingSwitch_killSwitch"
+            title: L10n.s.routingKillSwitch
+            on: root.appState ? root.appState.killSwitch : false
+            onToggled: {
+                if (root.appState)
+                    root.appState.setKillSwitchAsync(!on);
+            }
+        }
+    }
+
+    SectionFooter {
+        objectName: "killSwitchFooter"
+        text: L10n.s.routingKillSwitchFooter
+    }
+
+    // A row with a switch; the row itself is the toggle that is announced.
+    component SwitchRow: AppRow {
+        id: switchRow
+
+        property bool on: false
+        signal toggled()
+
+        chevron: false
+        handler: () => switchRow.toggled()
+        trailing: AppSwitch {
+            value: switchRow.on
+            focusPolicy: Qt.NoFocus
+            handler: _ => switchRow.toggled()
+            Accessible.ignored: true
+        }
+        Accessible.role: Accessible.CheckBox
+        Accessible.checkable: true
+        Accessible.checked: on
+    }
 }

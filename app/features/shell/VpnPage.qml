@@ -46,21 +46,40 @@ Flickable {
         columnSpacing: 40
         rowSpacing: 32
 
-        ConnectionHero {
-            id: hero
-            objectName: "hero"
+        ColumnLayout {
             Layout.alignment: root.sideBySide ? Qt.AlignHCenter | Qt.AlignTop : Qt.AlignHCenter
             Layout.fillWidth: root.sideBySide
             Layout.topMargin: root.sideBySide ? 40 : 0
-            buttonSize: 200
-            glyphSize: 84
-            titleSize: 28
-            detail: root.detail
-            powerState: ticker.powerState
-            elapsedSeconds: ticker.elapsedSeconds
-            downMbps: ticker.downMbps
-            upMbps: ticker.upMbps
-            onPowerTap: ticker.togglePower(root.chooseServer)
+            spacing: 32
+
+            ConnectionHero {
+                id: hero
+                objectName: "hero"
+                Layout.alignment: Qt.AlignHCenter
+                buttonSize: 200
+                glyphSize: 84
+                titleSize: 28
+                detail: root.detail
+                powerState: ticker.powerState
+                elapsedSeconds: ticker.elapsedSeconds
+                downMbps: ticker.downMbps
+                upMbps: ticker.upMbps
+                onPowerTap: ticker.togglePower(root.chooseServer)
+            }
+
+            // Built only while the kill switch blocks a tunnel that is down.
+            Loader {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                Layout.maximumWidth: 440
+                active: root.appState !== null && root.appState.blocked === true
+                visible: active
+                sourceComponent: BlockedBanner {
+                    objectName: "blockedBanner"
+                    onReconnect: ticker.togglePower(root.chooseServer)
+                    onTurnOff: root.appState.setKillSwitchAsync(false)
+                }
+            }
         }
 
         ServersPanel {

@@ -185,7 +185,8 @@ QCoro::Task<void> XrayVpnEngine::startTunnel()
 {
     prepareDirs();
     const auto mobilePath = writeMobileConfig();
-    co_await Corelink::start(appSplitModeName(m_appMode), m_apps, m_geo.dir.path(), m_configPath, mobilePath);
+    co_await Corelink::start(appSplitModeName(m_appMode), m_apps, m_geo.dir.path(), m_configPath, mobilePath,
+                             m_killSwitch);
 }
 
 std::optional<QString> XrayVpnEngine::writeMobileConfig()
@@ -230,6 +231,11 @@ QCoro::Task<std::optional<QString>> XrayVpnEngine::lastError()
     co_return co_await Corelink::lastError();
 }
 
+QCoro::Task<bool> XrayVpnEngine::checkBlocking()
+{
+    co_return co_await Corelink::blocking();
+}
+
 QSet<QString> XrayVpnEngine::runningServerTags() const
 {
     return XrayProbes::serverTags(m_lastConfig);
@@ -238,6 +244,8 @@ QSet<QString> XrayVpnEngine::runningServerTags() const
 void XrayVpnEngine::onStatus(const XrayStatusEvent& event)
 {
     m_connectedAt = event.connectedAt;
+    // Before the status: whoever hears the tunnel went down knows whether it blocks.
+    Q_EMIT blocking(event.blocking);
     switch (event.status) {
     case XrayStatus::stopped:
         stopTraffic();

@@ -44,6 +44,8 @@ public:
     QCoro::Task<void> stop() override;
     void configureApps(AppSplitMode mode, const QStringList& apps) override;
     void setMobileConfigJson(std::optional<QString> json) override { m_mobileConfigJson = std::move(json); }
+    void configureKillSwitch(bool on, bool bypassLocalNetwork) override { m_killSwitch = {on, bypassLocalNetwork}; }
+    QCoro::Task<bool> checkBlocking() override;
     QCoro::Task<void> urlTest() override;
     QSet<QString> runningServerTags() const override;
     std::optional<QDateTime> connectedAt() const override { return m_connectedAt; }
@@ -55,6 +57,7 @@ public:
     const GeoAssets& geo() const { return m_geo; }
     const QString& configPath() const { return m_configPath; }
     const QString& lastConfig() const { return m_lastConfig; }
+    const KillSwitchOptions& killSwitch() const { return m_killSwitch; }
     bool isSampling() const { return m_trafficTimer != nullptr; }
 
     // One tick of the traffic sampler (the timer runs it every interval).
@@ -81,6 +84,7 @@ private:
     AppSplitMode m_appMode = AppSplitMode::all;
     QStringList m_apps;
     std::optional<QString> m_mobileConfigJson;
+    KillSwitchOptions m_killSwitch;
     QMetaObject::Connection m_statusSubscription;
     QMetaObject::Connection m_statusErrors;
     std::optional<QDateTime> m_connectedAt;

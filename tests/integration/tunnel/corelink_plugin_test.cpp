@@ -46,7 +46,11 @@ constexpr char kCrashText[] = "[Error] fake core: simulated failure";
 
 EncodableMap statusEvent(const char* status, EncodableValue error = {}, std::int64_t connectedAt = 0)
 {
-    return {{"status", status}, {"error", std::move(error)}, {"connectedAt", connectedAt}, {"lockdown", false}};
+    return {{"status", status},
+            {"error", std::move(error)},
+            {"connectedAt", connectedAt},
+            {"lockdown", false},
+            {"blocking", false}};
 }
 
 std::string text(const EncodableMap& map, const char* key)
@@ -439,12 +443,12 @@ TEST_F(CorelinkPluginTest, StartSavesOnlyWhatChangedConnectsAndStops)
     EXPECT_TRUE(call("stop").isNull());
     ASSERT_TRUE(waitForEvent("stopped"));
 
-    // Every event has exactly the four keys; a connection time only when started.
+    // Every event has exactly the five keys; a connection time only when started.
     std::vector<std::string> statuses;
     for (const auto& event : events) {
         SCOPED_TRACE(describe(event));
         statuses.push_back(text(event, "status"));
-        ASSERT_EQ(event.size(), 4u);
+        ASSERT_EQ(event.size(), 5u);
         EXPECT_EQ(event, statusEvent(text(event, "status").c_str(), {}, number(event, "connectedAt")));
         if (text(event, "status") == "started")
             EXPECT_GT(number(event, "connectedAt"), 0);
@@ -482,6 +486,37 @@ TEST_F(CorelinkPluginTest, StartWhileConnectedReloadsTheRunningTunnel)
     ASSERT_EQ(events.size(), seen + 2) << describe(events.back());
     EXPECT_EQ(events[seen], started);
     EXPECT_EQ(events.back(), started) << "the connection did not go down";
+}
+
+// The switch goes with each start, and with a start while connected as a
+// change the running extension takes; it never goes into the saved
+// configuration. Here the extension leaves the machine's firewall alone, so
+// nothing blocks, and the plug-in says so with and without a tunnel.
+TEST_F(CorelinkPluginTest, KillSwitchGoesWithTheStartsAndNotIntoTheSavedConfiguration)
+{
+    listen();
+    EXPECT_EQ(call("blocking"), EncodableValue(false));
+    const auto guarded = [this](const Json& core) {
+        EncodableMap arguments = startArguments(writeFile(u"config.json"_s, QByteArray::fromStdString(core.dump())));
+        arguments.set("killSwitch", true);
+        arguments.set("bypassLocalNetwork", true);
+        return call("start", arguments);
+    };
+    ASSERT_TRUE(guarded(configuration(1)).isNull());
+    ASSERT_TRUE(waitForEvent("started"));
+    EXPECT_EQ(savedConfiguration(), (Json{{"configJson", configuration(1).dump()}}));
+
+    EXPECT_TRUE(guarded(configuration(2)).isNull()) << "the running extension took the switch and the reload";
+    EXPECT_TRUE(portAnswers(10901)) << "the second configuration runs";
+    EXPECT_EQ(call("blocking"), EncodableValue(false));
+
+    EXPECT_TRUE(call("stop").isNull());
+    ASSERT_TRUE(waitForEvent("stopped"));
+    EXPECT_FALSE(events.back().find("blocking")->get<bool>() && *events.back().find("blocking")->get<bool>());
+    // No extension runs now: a stop still answers (it ends a block one may have left).
+    EXPECT_TRUE(testsupport::waitUntil([] { return runningExtensionPid() == 0; }, 10s));
+    EXPECT_TRUE(call("stop").isNull());
+    EXPECT_EQ(call("blocking"), EncodableValue(false));
 }
 
 // On a busy machine the extension may get to a stop only after the next

@@ -77,8 +77,10 @@ kill -9 "$extension_pid"
 wait_gone
 report "on, extension killed: the table stays" "$(blocking)" table
 report "on, extension killed: nothing leaves" "$(reaches)" blocked
+report "on, extension killed: --blocking tells the app" "$(in_client "$tunnel" --blocking)" '{"blocking":true}'
 in_client "$tunnel" --unblock
 report "--unblock ends it" "$(reaches)" reached
+report "--blocking after --unblock" "$(in_client "$tunnel" --blocking)" '{"blocking":false}'
 
 # A start after a crash adopts the block, or removes it when the switch is off.
 connect true
@@ -86,6 +88,20 @@ kill -9 "$extension_pid"
 wait_gone
 connect false
 report "a start with the switch off removes a killed run's block" "$(blocking)" none
+in_client "$tool" request "$socket" stop >/dev/null
+wait_gone
+
+# Turned on, then off, while the tunnel runs (the app's "killSwitch" message).
+connect false
+switch_block() {
+  local data
+  data=$(printf 'killSwitch\n{"killSwitch":%s}' "$1" | base64 -w0)
+  in_client "$tool" request "$socket" message "{\"data\":\"$data\"}" >/dev/null
+}
+switch_block true
+report "turned on while connected: the table is there" "$(blocking)" table
+switch_block false
+report "turned off while connected: the table goes" "$(blocking)" none
 in_client "$tool" request "$socket" stop >/dev/null
 wait_gone
 

@@ -95,6 +95,7 @@ public:
         m_vpn.setStopped();
         m_probes = 0;
         setHoldProbes(false);
+        m_vpn.reportBlocking(false);
         rebuild();
     }
 
@@ -169,6 +170,9 @@ public:
                 Q_EMIT m_vpn.status(s);
         }
     }
+
+    // The kill switch blocks, or no longer does, as the tunnel would say.
+    Q_INVOKABLE void setBlocking(bool blocking) { m_vpn.reportBlocking(blocking); }
 
     // A latency as the running core reports it; negative: no answer.
     Q_INVOKABLE void setLatency(const QString& profileId, int ms) { Q_EMIT m_vpn.delay({{profileId, ms}}); }

@@ -74,7 +74,8 @@ TEST(Corelink, StartSendsTheRequestMapInOrder)
     for (const auto& [key, value] : *map)
         keys.push_back(*key.get<std::string>());
     EXPECT_EQ(keys, (std::vector<std::string>{"configPath", "assetsDir", "dnsServer", "socksPort", "title",
-                                              "appMode", "apps", "mobileConfigPath"}));
+                                              "appMode", "apps", "mobileConfigPath", "killSwitch",
+                                              "bypassLocalNetwork"}));
     EXPECT_EQ(*map->find("configPath"), EncodableValue("/w/config.json"));
     EXPECT_EQ(*map->find("assetsDir"), EncodableValue("/w/assets"));
     EXPECT_EQ(*map->find("dnsServer"), EncodableValue(norv::defaults::domesticResolver() + u":53"_s));
@@ -83,6 +84,12 @@ TEST(Corelink, StartSendsTheRequestMapInOrder)
     EXPECT_EQ(*map->find("appMode"), EncodableValue("bypass"));
     EXPECT_EQ(*map->find("apps"), EncodableValue(EncodableList{"org.a", "org.b"}));
     EXPECT_TRUE(map->find("mobileConfigPath")->isNull());
+    EXPECT_EQ(*map->find("killSwitch"), EncodableValue(false)) << "off unless asked";
+    EXPECT_EQ(*map->find("bypassLocalNetwork"), EncodableValue(false));
+
+    const auto guarded = Corelink::startArguments(u"all"_s, {}, u"/a"_s, u"/c"_s, std::nullopt, {true, true});
+    EXPECT_EQ(*guarded.get<EncodableMap>()->find("killSwitch"), EncodableValue(true));
+    EXPECT_EQ(*guarded.get<EncodableMap>()->find("bypassLocalNetwork"), EncodableValue(true));
 
     const auto withMobile =
         Corelink::startArguments(u"all"_s, {}, u"/a"_s, u"/c"_s, u"/w/config_mobile.json"_s);
@@ -141,6 +148,9 @@ TEST(Corelink, StatusEventsAreDecoded)
          {XrayStatus::started, std::nullopt, std::nullopt, true}},
         {"lockdown not a bool", EncodableMap{{"status", "started"}, {"lockdown", "true"}},
          {XrayStatus::started, std::nullopt, std::nullopt, false}},
+        {"blocking while down", EncodableMap{{"status", "stopped"}, {"blocking", true}},
+         {XrayStatus::stopped, std::nullopt, std::nullopt, false, true}},
+        {"blocking not a bool", EncodableMap{{"status", "stopped"}, {"blocking", 1}}, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(norv::CorelinkStatusStream::decode(c.event), c.expected) << c.name;

@@ -310,3 +310,43 @@ TEST(VpnService, ListenersJoinBeforeTheEngineAndHearLater)
     EXPECT_EQ(errors, QStringList{u"core exited"_s});
     EXPECT_EQ(f.statuses.last(), VpnConnectionStatus::stopped);
 }
+
+// The switch and the local-network choice go with every start and reload;
+// the tunnel's word on whether it blocks comes back as the service's.
+TEST(VpnService, KillSwitchGoesWithTheStartAndTheBlockComesBack)
+{
+    ServiceFixture f;
+    f.fake.answer("reload", EncodableValue());
+    f.fake.answer("blocking", true);
+    const auto sent = [&f](const char* key) {
+        const auto* map = f.fake.calls.last().arguments.get<EncodableMap>();
+        return map && map->find(key) ? *map->find(key) : EncodableValue();
+    };
+
+    VpnSession s = session({u"a"_s});
+    s.killSwitch = true;
+    s.routing.bypassLan = false;
+    runTask(f.service->startSession(s));
+    EXPECT_EQ(sent("killSwitch"), EncodableValue(true));
+    EXPECT_EQ(sent("bypassLocalNetwork"), EncodableValue(false));
+
+    s.killSwitch = false;
+    s.routing.bypassLan = true;
+    runTask(f.service->reloadSession(s));
+    EXPECT_EQ(f.fake.calls.last().method, "start") << "a reload is a start to the plug-in";
+    EXPECT_EQ(sent("killSwitch"), EncodableValue(false));
+    EXPECT_EQ(sent("bypassLocalNetwork"), EncodableValue(true));
+
+    ASSERT_TRUE(waitUntil([&] { return f.fake.sink.has_value(); }));
+    QList<bool> heard;
+    QObject::connect(f.service.get(), &VpnService::blockingChanged, [&heard](bool b) { heard << b; });
+    f.fake.sink->success(EncodableMap{{"status", "stopped"}, {"blocking", true}});
+    ASSERT_TRUE(waitUntil([&] { return f.service->isBlocking(); }));
+    f.fake.sink->success(EncodableMap{{"status", "stopped"}, {"blocking", false}});
+    ASSERT_TRUE(waitUntil([&] { return !f.service->isBlocking(); }));
+    EXPECT_EQ(heard, (QList<bool>{true, false}));
+
+    // Asked afresh (norvctl status): the plug-in's answer is kept.
+    EXPECT_TRUE(runTask(f.service->checkBlocking()));
+    EXPECT_TRUE(f.service->isBlocking());
+}

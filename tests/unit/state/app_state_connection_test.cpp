@@ -327,6 +327,60 @@ TEST_F(AppStateConnectionTest, FailedReloadReconnects)
     EXPECT_TRUE(vpn.lastSession().routing.blockAds);
 }
 
+TEST_F(AppStateConnectionTest, KillSwitchIsStoredApartAndReachesTheTunnel)
+{
+    AppState& state = makeState();
+    state.bindVpnStatus();
+    runTask(state.importKey(vlessLink(u"a.example"_s, u"A"_s)));
+    const QString routingBefore = store().getString(QString::fromLatin1(AppState::kRoutingSettingsKey)).value_or(QString());
+    EXPECT_FALSE(state.killSwitch()) << "off by default";
+
+    // Down: stored, nothing asked of the tunnel.
+    vpn.calls.clear();
+    runTask(state.setKillSwitch(true));
+    EXPECT_TRUE(store().getBool(QString::fromLatin1(AppState::kKillSwitchKey)));
+    EXPECT_EQ(store().getString(QString::fromLatin1(AppState::kRoutingSettingsKey)).value_or(QString()), routingBefore);
+    EXPECT_TRUE(vpn.calls.isEmpty());
+    AppState::Options again;
+    again.service = &vpn;
+    EXPECT_TRUE(AppState(again).killSwitch()) << "a new state reads it back";
+
+    connectNow();
+    EXPECT_TRUE(vpn.lastSession().killSwitch);
+
+    // Up: the running tunnel takes the change at once.
+    vpn.calls.clear();
+    runTask(state.setKillSwitch(false));
+    EXPECT_EQ(vpn.calls, QStringList{u"reload"_s});
+    EXPECT_FALSE(vpn.reloaded.last().killSwitch);
+}
+
+TEST_F(AppStateConnectionTest, BlockedWhileDownUntilTheSwitchIsTurnedOff)
+{
+    AppState& state = makeState();
+    state.bindVpnStatus();
+    runTask(state.importKey(vlessLink(u"a.example"_s, u"A"_s)));
+    runTask(state.setKillSwitch(true));
+    QSignalSpy changes(&state, &AppState::changed);
+
+    vpn.reportBlocking(true);
+    EXPECT_TRUE(state.blocked());
+    EXPECT_FALSE(changes.isEmpty()) << "the screens hear of it";
+
+    connectNow();
+    EXPECT_FALSE(state.blocked()) << "connected: the block guards the tunnel, nothing is cut off";
+    vpn.report(VpnConnectionStatus::stopped);
+    ASSERT_TRUE(waitUntil([&] { return state.status() == ConnectionStatus::disconnected; }));
+    EXPECT_TRUE(state.blocked());
+
+    // Turned off while down: the stop ends the block.
+    vpn.calls.clear();
+    runTask(state.setKillSwitch(false));
+    EXPECT_EQ(vpn.calls, QStringList{u"stop"_s});
+    EXPECT_FALSE(state.blocked());
+    EXPECT_FALSE(store().getBool(QString::fromLatin1(AppState::kKillSwitchKey)));
+}
+
 TEST_F(AppStateConnectionTest, TcpProbesFillLatenciesAndLeaveUdpServersUnknown)
 {
     AppState& state = makeState();
