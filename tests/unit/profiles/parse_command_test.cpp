@@ -25,7 +25,8 @@ TEST(ParseCommand, PrintsTypeTextAndProfiles)
               R"("host":"host.example","port":443,"userId":"u","tlsEnabled":true,)"
               R"("rawKey":"vless://u@Host.Example:443?sni=a","expiresAt":"2030-01-02T03:04:05.000Z",)"
               R"("serverName":"New profile","subscriptionUrl":"https://s.example/x","subscriptionId":"s1"})");
-    EXPECT_EQ(output["profiles"][1]["name"], "New profile");
+    // A shadowsocks link keeps its name like the others.
+    EXPECT_EQ(output["profiles"][1]["name"], "Named");
 }
 
 TEST(ParseCommand, LanguageAndExitCodes)
