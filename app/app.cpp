@@ -6,11 +6,11 @@
 #include <QGuiApplication>
 
 #include "app_links.h"
-#include "state/app_state_account_link.h"
 #include "deep_link.h"
 #include "dispatcher.h"
 #include "features/shell/desktop_tray.h"
 #include "l10n/l10n.h"
+#include "state/app_state_account_link.h"
 #include "storage/kv_store.h"
 #include "theme/notice_center.h"
 #include "utils/defaults.h"
@@ -151,14 +151,9 @@ QCoro::Task<void> App::handleUri(QUrl link)
     co_await DesktopTray::reveal();
     const DeepLinkAction action = deepLinkAction(link, m_options.webConnectHost);
     switch (action.kind) {
-    case DeepLinkAction::Kind::signIn:
-        co_await signInFromLink();
-        break;
-    case DeepLinkAction::Kind::importKey:
-        co_await importKey(action.keyText);
-        break;
-    case DeepLinkAction::Kind::ignore:
-        break;
+    case DeepLinkAction::Kind::signIn: co_await signInFromLink(); break;
+    case DeepLinkAction::Kind::importKey: co_await importKey(action.keyText); break;
+    case DeepLinkAction::Kind::ignore: break;
     }
 }
 
@@ -231,8 +226,9 @@ void App::onSystemLocaleChanged()
 void App::followLifecycle()
 {
     m_wasActive = qApp && QGuiApplication::applicationState() == Qt::ApplicationActive;
-    m_lifecycleSubscription = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                                               [this](Qt::ApplicationState state) { onApplicationStateChanged(state); });
+    m_lifecycleSubscription = QObject::connect(
+        qApp, &QGuiApplication::applicationStateChanged, this,
+        [this](Qt::ApplicationState state) { onApplicationStateChanged(state); });
     qApp->installEventFilter(this);
 }
 

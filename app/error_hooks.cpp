@@ -20,8 +20,8 @@ void installFrameworkErrorHook(toolkit::Engine& engine)
 void installUncaughtErrorHook()
 {
     toolkit::setUncaughtErrorHandler([](std::exception_ptr error, const QString& stack) {
-        qDebug().noquote() << QStringLiteral("Uncaught error: ") + toolkit::describeException(error)
-                                  + QLatin1Char('\n') + stack;
+        qDebug().noquote() << QStringLiteral("Uncaught error: ") + toolkit::describeException(error) + QLatin1Char('\n')
+                                  + stack;
     });
 }
 

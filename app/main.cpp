@@ -14,10 +14,10 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-#include "app_version.h"
 #include "app.h"
-#include "error_hooks.h"
+#include "app_version.h"
 #include "engine.h"
+#include "error_hooks.h"
 #include "features/keys/device_id.h"
 #include "font_licenses.h"
 #include "l10n/l10n.h"
@@ -127,8 +127,8 @@ QCoro::Task<void> appMain(toolkit::Engine& engine)
     preloadWindowTypes(engine);
     const std::unique_ptr<QQmlComponent> windowTypes(std::exchange(preloaded().window, nullptr));
     const std::unique_ptr<QQmlComponent> shellTypes(std::exchange(preloaded().shell, nullptr));
-    std::future<QList<QFont>> firstFrameFonts =
-        std::async(std::launch::async, FirstScreenFonts::remembered, FirstScreenFonts::defaultFile());
+    std::future<QList<QFont>> firstFrameFonts = std::async(std::launch::async, FirstScreenFonts::remembered,
+                                                           FirstScreenFonts::defaultFile());
     registerFontLicenses();
     co_await KvStore::init();
     // Made now, under the single-instance lock, so that norvctl running

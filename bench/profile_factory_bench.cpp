@@ -27,29 +27,36 @@ QString subscriptionBody(int count)
         const QString host = u"de"_s + n + u".edge.example.com"_s;
         switch (i % 6) {
         case 0:
-            lines << u"vless://0b9a3c55-6f1e-4f7a-9d2c-7e41c0a1b2c3@"_s + host
-                    + u":443?encryption=none&security=reality&sni=www.example.com&fp=chrome"
-                      "&pbk=Gk2cKzT7mXr0Qz9v3YwJ8a1bN5sD4eF6gH7iJ8kL9mM&sid=6ba85179&type=tcp&flow=xtls-rprx-vision"
-                      "#%F0%9F%87%A9%F0%9F%87%AA%20Germany%20"_s + n;
+            lines
+                << u"vless://0b9a3c55-6f1e-4f7a-9d2c-7e41c0a1b2c3@"_s + host
+                       + u":443?encryption=none&security=reality&sni=www.example.com&fp=chrome"
+                         "&pbk=Gk2cKzT7mXr0Qz9v3YwJ8a1bN5sD4eF6gH7iJ8kL9mM&sid=6ba85179&type=tcp&flow=xtls-rprx-vision"
+                         "#%F0%9F%87%A9%F0%9F%87%AA%20Germany%20"_s
+                       + n;
             break;
         case 1:
-            lines << u"vmess://"_s
-                    + base64(uR"({"v":"2","ps":"Germany )"_s + n + uR"(","add":")"_s + host
-                             + uR"(","port":"443","id":"0b9a3c55-6f1e-4f7a-9d2c-7e41c0a1b2c3","aid":"0","net":"ws",)"
-                               uR"("type":"none","host":"cdn.example.com","path":"/ws","tls":"tls","sni":"cdn.example.com"})"_s);
+            lines
+                << u"vmess://"_s
+                       + base64(
+                           uR"({"v":"2","ps":"Germany )"_s + n + uR"(","add":")"_s + host
+                           + uR"(","port":"443","id":"0b9a3c55-6f1e-4f7a-9d2c-7e41c0a1b2c3","aid":"0","net":"ws",)"
+                             uR"("type":"none","host":"cdn.example.com","path":"/ws","tls":"tls","sni":"cdn.example.com"})"_s);
             break;
         case 2:
-            lines << u"trojan://s3cr3t-pass@"_s + host + u":443?security=tls&sni="_s + host + u"&type=grpc&serviceName=gun#T%20"_s + n;
+            lines << u"trojan://s3cr3t-pass@"_s + host + u":443?security=tls&sni="_s + host
+                         + u"&type=grpc&serviceName=gun#T%20"_s + n;
             break;
         case 3:
-            lines << u"ss://"_s + base64(u"chacha20-ietf-poly1305:Zm9vYmFyYmF6cXV4"_s) + u"@"_s + host + u":8388#SS%20"_s + n;
+            lines << u"ss://"_s + base64(u"chacha20-ietf-poly1305:Zm9vYmFyYmF6cXV4"_s) + u"@"_s + host
+                         + u":8388#SS%20"_s + n;
             break;
         case 4:
-            lines << u"hy2://hy-pass@"_s + host + u":8443?obfs=salamander&obfs-password=x&sni="_s + host + u"#H%20"_s + n;
+            lines << u"hy2://hy-pass@"_s + host + u":8443?obfs=salamander&obfs-password=x&sni="_s + host + u"#H%20"_s
+                         + n;
             break;
         default:
             lines << u"tuic://0b9a3c55-6f1e-4f7a-9d2c-7e41c0a1b2c3:pw@"_s + host
-                    + u":443?congestion_control=bbr&alpn=h3&sni="_s + host + u"#TU%20"_s + n;
+                         + u":443?congestion_control=bbr&alpn=h3&sni="_s + host + u"#TU%20"_s + n;
             break;
         }
     }

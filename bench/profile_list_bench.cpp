@@ -22,8 +22,9 @@ QList<norv::Profile> profiles(int count)
         p.port = 443;
         p.userId = u"0b9a3c55-6f1e-4f7a-9d2c-7e41c0a1b2c3"_s;
         p.rawKey = u"vless://0b9a3c55-6f1e-4f7a-9d2c-7e41c0a1b2c3@"_s + p.host
-            + u":443?encryption=none&security=reality&sni=www.example.com&fp=chrome"
-              "&pbk=Gk2cKzT7mXr0Qz9v3YwJ8a1bN5sD4eF6gH7iJ8kL9mM&sid=6ba85179&type=tcp#NL%20"_s + n;
+                   + u":443?encryption=none&security=reality&sni=www.example.com&fp=chrome"
+                     "&pbk=Gk2cKzT7mXr0Qz9v3YwJ8a1bN5sD4eF6gH7iJ8kL9mM&sid=6ba85179&type=tcp#NL%20"_s
+                   + n;
         p.expiresAt = QDateTime(QDate(2030, 1, 1), QTime(0, 0));
         p.subscriptionUrl = u"https://sub.example/s/token"_s;
         p.subscriptionId = u"s1a47e90b3"_s;

@@ -24,18 +24,21 @@ QString link(int i, const QString& host)
     case 0:
         return u"vless://0b9a3c55-6f1e-4f7a-9d2c-7e41c0a1b2c3@%1:443?encryption=none&security=reality"
                "&sni=www.example.com&fp=chrome&pbk=Gk2cKzT7mXr0Qz9v3YwJ8a1bN5sD4eF6gH7iJ8kL9mM&sid=6ba85179"
-               "&type=tcp&flow=xtls-rprx-vision#Node%20%2"_s.arg(host).arg(i);
+               "&type=tcp&flow=xtls-rprx-vision#Node%20%2"_s.arg(host)
+                   .arg(i);
     case 1:
         return u"vless://0b9a3c55-6f1e-4f7a-9d2c-7e41c0a1b2c3@%1:443?security=tls&type=xhttp&path=%2Fx"
-               "&host=cdn.example.com&mode=auto#Node%20%2"_s.arg(host).arg(i);
+               "&host=cdn.example.com&mode=auto#Node%20%2"_s.arg(host)
+                   .arg(i);
     case 2:
         return u"trojan://secret-password@%1:443?type=ws&path=%2Fws&sni=cdn.example.com#Node%20%2"_s.arg(host).arg(i);
-    case 3:
-        return u"ss://YWVzLTI1Ni1nY206c2VjcmV0LXBhc3N3b3Jk@%1:8388#Node%20%2"_s.arg(host).arg(i);
-    case 4:
-        return u"hy2://auth-secret@%1:8443?sni=%1&obfs=salamander&obfs-password=mask#Node%20%2"_s.arg(host).arg(i);
+    case 3: return u"ss://YWVzLTI1Ni1nY206c2VjcmV0LXBhc3N3b3Jk@%1:8388#Node%20%2"_s.arg(host).arg(i);
+    case 4: return u"hy2://auth-secret@%1:8443?sni=%1&obfs=salamander&obfs-password=mask#Node%20%2"_s.arg(host).arg(i);
     default: {
-        const QByteArray json = uR"({"v":"2","ps":"Node","add":"%1","port":"443","id":"0b9a3c55-6f1e-4f7a-9d2c-7e41c0a1b2c3","net":"grpc","serviceName":"svc","tls":"tls"})"_s.arg(host).toUtf8();
+        const QByteArray json
+            = uR"({"v":"2","ps":"Node","add":"%1","port":"443","id":"0b9a3c55-6f1e-4f7a-9d2c-7e41c0a1b2c3","net":"grpc","serviceName":"svc","tls":"tls"})"_s
+                  .arg(host)
+                  .toUtf8();
         return u"vmess://"_s + QString::fromLatin1(json.toBase64());
     }
     }

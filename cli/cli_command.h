@@ -41,5 +41,6 @@ public:
 
 #define NORV_CLI_CONCAT_INNER(a, b) a##b
 #define NORV_CLI_CONCAT(a, b) NORV_CLI_CONCAT_INNER(a, b)
-#define NORV_CLI_COMMAND(...) \
-    static const bool NORV_CLI_CONCAT(norvCliRegistered, __LINE__) = ::cli::CliRegistry::add(::cli::CliCommand __VA_ARGS__)
+#define NORV_CLI_COMMAND(...)                                                                                          \
+    static const bool NORV_CLI_CONCAT(norvCliRegistered, __LINE__) = ::cli::CliRegistry::add(                          \
+        ::cli::CliCommand __VA_ARGS__)

@@ -38,7 +38,7 @@ constexpr auto kRunningTunnelLimit = 5s;
 QString storePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/'
-        + QLatin1StringView(norv::KvStore::kFileName);
+           + QLatin1StringView(norv::KvStore::kFileName);
 }
 
 // The app's single-instance lock, taken by this process for the store.

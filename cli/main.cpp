@@ -4,12 +4,12 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "app_version.h"
 #include "cli_command.h"
 #include "control/app_control.h"
 #include "control_client.h"
 #include "dispatcher.h"
 #include "l10n/l10n.h"
-#include "app_version.h"
 #include "utils/exception.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 QString usageOf(const cli::CliCommand& command)
 {
     return QStringLiteral("norvctl ") + command.name + (command.usage.isEmpty() ? QString() : QStringLiteral(" "))
-        + command.usage;
+           + command.usage;
 }
 
 int usage(QTextStream& err)

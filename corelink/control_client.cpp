@@ -24,7 +24,7 @@ StatusSnapshot StatusSnapshot::fromJson(const Json& json)
     StatusSnapshot snapshot;
     const auto status = json.find("status");
     snapshot.status = status != json.end() && status->is_number_integer() ? vpnStatusFromNumber(status->get<int>())
-                                                                           : VpnStatus::invalid;
+                                                                          : VpnStatus::invalid;
     const auto date = json.find("connectedDate");
     if (date != json.end() && date->is_number())
         snapshot.connectedDate = QDateTime::fromMSecsSinceEpoch(date->get<qint64>());
@@ -180,7 +180,10 @@ void ControlClient::failPending(const QString& message)
     m_pending.clear();
     for (auto& [id, completion] : pending)
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [completion, message] { completion(Reply{false, {}, message}); },
+            QCoreApplication::instance(),
+            [completion, message] {
+                completion(Reply{false, {}, message});
+            },
             Qt::QueuedConnection);
 }
 

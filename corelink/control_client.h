@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
-#include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 
 #include "control_frame.h"

@@ -40,15 +40,11 @@ QString statusText(VpnStatus status)
 {
     switch (status) {
     case VpnStatus::connecting:
-    case VpnStatus::reasserting:
-        return u"starting"_s;
-    case VpnStatus::connected:
-        return u"started"_s;
-    case VpnStatus::disconnecting:
-        return u"stopping"_s;
+    case VpnStatus::reasserting: return u"starting"_s;
+    case VpnStatus::connected: return u"started"_s;
+    case VpnStatus::disconnecting: return u"stopping"_s;
     case VpnStatus::invalid:
-    case VpnStatus::disconnected:
-        break;
+    case VpnStatus::disconnected: break;
     }
     return u"stopped"_s;
 }
@@ -173,17 +169,16 @@ void CorelinkPlugin::registerWith(toolkit::PluginRegistrar* registrar)
 }
 
 CorelinkPlugin::CorelinkPlugin(toolkit::BinaryMessenger* messenger, Setup setup, QObject* parent)
-    : QObject(parent)
-    , m_setup(std::move(setup))
-    , m_methods(u"corelink"_s, messenger)
-    , m_status(u"corelink/status"_s, messenger)
+    : QObject(parent), m_setup(std::move(setup)), m_methods(u"corelink"_s, messenger),
+      m_status(u"corelink/status"_s, messenger)
 {
     // What a killed extension left behind (its configuration holds credentials).
     norv::tunnel::removeLeftovers(m_setup.tunnelBundleId);
     m_methods.setMethodCallHandler(
         [this](const toolkit::MethodCall& call, MethodResult result) { handle(call, std::move(result)); });
     m_status.setStreamHandler({
-        .onListen = [this](const EncodableValue&, toolkit::EventSink sink) -> std::optional<toolkit::PlatformException> {
+        .onListen = [this](const EncodableValue&,
+                           toolkit::EventSink sink) -> std::optional<toolkit::PlatformException> {
             m_statusSink = std::move(sink);
             emit();
             // Emits again through attach when a configuration exists; creates none.
@@ -246,8 +241,7 @@ void CorelinkPlugin::handle(const toolkit::MethodCall& call, MethodResult result
 QCoro::Task<void> CorelinkPlugin::prepare(MethodResult result)
 {
     QPointer<CorelinkPlugin> self(this);
-    auto activation = std::make_shared<ExtensionActivation>(m_setup.tunnelBundleId, m_setup.locator,
-                                                            m_setup.privilege);
+    auto activation = std::make_shared<ExtensionActivation>(m_setup.tunnelBundleId, m_setup.locator, m_setup.privilege);
     m_extensionActivation = activation;
     const ExtensionActivation::Outcome outcome = co_await activation->activate();
     if (!self)
@@ -428,9 +422,9 @@ QCoro::Task<void> CorelinkPlugin::start(QString configuration, KillSwitch killSw
         TunnelProtocol{tunnelBundleId, kServerAddress, std::nullopt});
     const Json providerConfiguration = {{"configJson", configuration.toStdString()}};
     const bool rename = tunnelBundleId == kPreviewTunnelBundleId
-        && manager->localizedDescription() == kPreviewDescription && kPreviewDescription != displayName;
+                        && manager->localizedDescription() == kPreviewDescription && kPreviewDescription != displayName;
     const bool needsSave = !protocol.providerConfiguration || *protocol.providerConfiguration != providerConfiguration
-        || !manager->isEnabled() || rename;
+                           || !manager->isEnabled() || rename;
     protocol.providerConfiguration = providerConfiguration;
     if (needsSave) {
         if (rename)
@@ -506,8 +500,7 @@ QCoro::Task<void> CorelinkPlugin::start(QString configuration, KillSwitch killSw
     emit();
 }
 
-QCoro::Task<std::optional<QByteArray>> CorelinkPlugin::send(std::shared_ptr<TunnelManager> manager,
-                                                            QByteArray message)
+QCoro::Task<std::optional<QByteArray>> CorelinkPlugin::send(std::shared_ptr<TunnelManager> manager, QByteArray message)
 {
     TunnelSession* connection = manager ? manager->connection() : nullptr;
     if (!connection)

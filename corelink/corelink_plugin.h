@@ -4,11 +4,11 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 
 #include "event_channel.h"
 #include "extension_activation.h"

@@ -33,11 +33,12 @@ QCoro::Task<Outcome> ExtensionActivation::activate() const
     const auto executable = m_locator.find();
     if (!executable) {
         const QString looked = m_locator.directories().join(QStringLiteral(", "));
-        co_return Outcome{Result::failed,
-                          failureMessage(QStringLiteral("EXTENSION_MISSING"), {looked},
-                                         QStringLiteral("The tunnel extension norv-tunnel is not installed (looked in %1)")
-                                             .arg(looked)),
-                          {}};
+        co_return Outcome{
+            Result::failed,
+            failureMessage(
+                QStringLiteral("EXTENSION_MISSING"), {looked},
+                QStringLiteral("The tunnel extension norv-tunnel is not installed (looked in %1)").arg(looked)),
+            {}};
     }
 
     // Copies: the caller may drop this object while the process runs.
@@ -47,7 +48,8 @@ QCoro::Task<Outcome> ExtensionActivation::activate() const
 
     // Ours, of the same build as the app, serving the identifier.
     const QString expected = QStringLiteral("%1 %2 %3")
-                                 .arg(QLatin1String(norv::tunnel::kProductIdentity), QStringLiteral(NORV_VERSION), identifier);
+                                 .arg(QLatin1String(norv::tunnel::kProductIdentity), QStringLiteral(NORV_VERSION),
+                                      identifier);
     const ExtensionAnswer identity = co_await askExtension(path, QStringLiteral("--identify"));
     if (!identity.output)
         co_return Outcome{Result::failed, identity.failure, path};

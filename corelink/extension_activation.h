@@ -27,8 +27,7 @@ public:
         QByteArray problem = "EXTENSION_FAILED";
     };
 
-    explicit ExtensionActivation(QString identifier, ExtensionLocator locator = {},
-                                 ExtensionPrivilege privilege = {});
+    explicit ExtensionActivation(QString identifier, ExtensionLocator locator = {}, ExtensionPrivilege privilege = {});
 
     const QString& identifier() const { return m_identifier; }
 

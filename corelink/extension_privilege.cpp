@@ -10,8 +10,7 @@
 namespace corelink {
 
 ExtensionPrivilege::ExtensionPrivilege()
-    : effectiveUid([] { return ::geteuid(); })
-    , hasNetAdminCapability(fileHasNetAdminCapability)
+    : effectiveUid([] { return ::geteuid(); }), hasNetAdminCapability(fileHasNetAdminCapability)
 {
 }
 

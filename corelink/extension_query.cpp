@@ -29,10 +29,11 @@ QCoro::Task<ExtensionAnswer> askExtension(QString path, QString option)
     process.setStandardInputFile(QProcess::nullDevice());
     const bool started = co_await qCoro(process).start(QIODevice::ReadOnly, kAnswerLimit);
     if (!started)
-        co_return ExtensionAnswer{std::nullopt,
-                                  failureMessage(QStringLiteral("EXTENSION_CANNOT_RUN"), {path, process.errorString()},
-                                                 QStringLiteral("The tunnel extension %1 cannot be run: %2")
-                                                     .arg(path, process.errorString()))};
+        co_return ExtensionAnswer{
+            std::nullopt,
+            failureMessage(
+                QStringLiteral("EXTENSION_CANNOT_RUN"), {path, process.errorString()},
+                QStringLiteral("The tunnel extension %1 cannot be run: %2").arg(path, process.errorString()))};
     const bool finished = co_await qCoro(process).waitForFinished(kAnswerLimit);
     if (!finished) {
         process.kill();
@@ -44,8 +45,9 @@ QCoro::Task<ExtensionAnswer> askExtension(QString path, QString option)
     const QString output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         co_return ExtensionAnswer{
-            std::nullopt, failureMessage(QStringLiteral("EXTENSION_FAILS"), {path, output.left(200)},
-                                         QStringLiteral("The tunnel extension %1 fails (\"%2\")").arg(path, output.left(200)))};
+            std::nullopt,
+            failureMessage(QStringLiteral("EXTENSION_FAILS"), {path, output.left(200)},
+                           QStringLiteral("The tunnel extension %1 fails (\"%2\")").arg(path, output.left(200)))};
     co_return ExtensionAnswer{output, {}};
 }
 

@@ -60,11 +60,10 @@ QCoro::Task<std::optional<QByteArray>> getLoopback(QObject* owner, QUrl url, std
     socket->connectToHost(url.host(), static_cast<quint16>(url.port(80)));
     // HTTP/1.0: never a chunked body, and the server closes the connection
     // after it, so a stated length is only a shortcut.
-    socket->write("GET " + url.path(QUrl::FullyEncoded).toLatin1() + " HTTP/1.0\r\nHost: "
-                  + url.authority(QUrl::FullyEncoded).toLatin1() + "\r\n\r\n");
+    socket->write("GET " + url.path(QUrl::FullyEncoded).toLatin1()
+                  + " HTTP/1.0\r\nHost: " + url.authority(QUrl::FullyEncoded).toLatin1() + "\r\n\r\n");
     // A closing server reports an error (remote host closed) as well as the end.
-    const int fired =
-        co_await firstSignal(socket.data(), limit, &QTcpSocket::disconnected, &QTcpSocket::errorOccurred);
+    const int fired = co_await firstSignal(socket.data(), limit, &QTcpSocket::disconnected, &QTcpSocket::errorOccurred);
     // An owner going away takes the socket with it, closing it on the way.
     if (!alive || !socket)
         co_return std::nullopt;

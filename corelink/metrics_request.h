@@ -4,8 +4,8 @@
 #include <optional>
 
 #include <QByteArray>
-#include <QUrl>
 #include <QCoro/QCoroTask>
+#include <QUrl>
 
 class QObject;
 

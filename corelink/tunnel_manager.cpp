@@ -27,9 +27,8 @@ void releaseSession(TunnelSession* session)
 } // namespace
 
 TunnelManager::TunnelManager(PassKey, TunnelPreferences preferences, ExtensionLocator locator, QString id)
-    : m_preferences(std::move(preferences))
-    , m_id(std::move(id))
-    , m_connection(new TunnelSession(std::move(locator)), releaseSession)
+    : m_preferences(std::move(preferences)), m_id(std::move(id)),
+      m_connection(new TunnelSession(std::move(locator)), releaseSession)
 {
 }
 
@@ -55,8 +54,8 @@ std::shared_ptr<TunnelManager> TunnelManager::cached(const TunnelPreferences& pr
     return manager;
 }
 
-QCoro::Task<std::vector<std::shared_ptr<TunnelManager>>> TunnelManager::loadAllFromPreferences(
-    TunnelPreferences preferences, ExtensionLocator locator)
+QCoro::Task<std::vector<std::shared_ptr<TunnelManager>>>
+TunnelManager::loadAllFromPreferences(TunnelPreferences preferences, ExtensionLocator locator)
 {
     std::vector<std::shared_ptr<TunnelManager>> managers;
     for (const TunnelRecord& record : preferences.load()) {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include <QString>
 #include <QCoro/QCoroTask>
+#include <QString>
 
 #include "extension_locator.h"
 #include "tunnel_preferences.h"
@@ -32,8 +32,9 @@ public:
 
     // Every saved configuration; their connections are attached to running
     // extensions before this answers.
-    static QCoro::Task<std::vector<std::shared_ptr<TunnelManager>>> loadAllFromPreferences(
-        TunnelPreferences preferences = TunnelPreferences::standard(), ExtensionLocator locator = {});
+    static QCoro::Task<std::vector<std::shared_ptr<TunnelManager>>>
+    loadAllFromPreferences(TunnelPreferences preferences = TunnelPreferences::standard(),
+                           ExtensionLocator locator = {});
     // A new, unsaved configuration (disabled, no protocol).
     static std::shared_ptr<TunnelManager> create(TunnelPreferences preferences = TunnelPreferences::standard(),
                                                  ExtensionLocator locator = {});
@@ -58,8 +59,8 @@ public:
     QCoro::Task<void> removeFromPreferences();
 
 private:
-    static std::shared_ptr<TunnelManager> cached(const TunnelPreferences& preferences,
-                                                 const ExtensionLocator& locator, const QString& id);
+    static std::shared_ptr<TunnelManager> cached(const TunnelPreferences& preferences, const ExtensionLocator& locator,
+                                                 const QString& id);
     void apply(const TunnelRecord& record);
     TunnelRecord record() const;
     void updateConnection();

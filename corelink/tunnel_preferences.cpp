@@ -89,8 +89,8 @@ std::vector<TunnelRecord> TunnelPreferences::load() const
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw TunnelError(QStringLiteral("Cannot read the tunnel configurations in %1: %2")
-                              .arg(m_filePath, file.errorString()));
+        throw TunnelError(
+            QStringLiteral("Cannot read the tunnel configurations in %1: %2").arg(m_filePath, file.errorString()));
     const QByteArray content = file.readAll();
     file.close();
     try {
@@ -101,17 +101,17 @@ std::vector<TunnelRecord> TunnelPreferences::load() const
         const bool setAside = QFile::rename(m_filePath, broken);
         throw TunnelError(QStringLiteral("The tunnel configurations in %1 are damaged (%2)%3")
                               .arg(m_filePath, QString::fromUtf8(error.what()),
-                                   setAside ? QStringLiteral("; they were set aside as %1")
-                                                  .arg(QFileInfo(broken).fileName())
-                                            : QString()));
+                                   setAside
+                                       ? QStringLiteral("; they were set aside as %1").arg(QFileInfo(broken).fileName())
+                                       : QString()));
     }
 }
 
 void TunnelPreferences::store(const TunnelRecord& record) const
 {
     auto records = load();
-    const auto existing
-        = std::find_if(records.begin(), records.end(), [&](const TunnelRecord& r) { return r.id == record.id; });
+    const auto existing = std::find_if(records.begin(), records.end(),
+                                       [&](const TunnelRecord& r) { return r.id == record.id; });
     if (existing == records.end())
         records.push_back(record);
     else
@@ -137,7 +137,8 @@ void TunnelPreferences::write(const std::vector<TunnelRecord>& records) const
     try {
         norv::tunnel::writePrivateFile(m_filePath, QByteArray::fromStdString(document.dump(2)));
     } catch (const norv::tunnel::FileError& error) {
-        throw TunnelError(QStringLiteral("Cannot save the tunnel configurations: %1").arg(QString::fromUtf8(error.what())));
+        throw TunnelError(
+            QStringLiteral("Cannot save the tunnel configurations: %1").arg(QString::fromUtf8(error.what())));
     }
 }
 

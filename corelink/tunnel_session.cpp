@@ -297,7 +297,7 @@ bool TunnelSession::isWindingDown() const
     // until it has closed the connection it would refuse a start.
     const VpnStatus reported = m_client->snapshot().status;
     return m_stopPending || reported == VpnStatus::disconnecting
-        || (reported == VpnStatus::disconnected && !QFile::exists(norv::tunnel::socketPath(m_identifier)));
+           || (reported == VpnStatus::disconnected && !QFile::exists(norv::tunnel::socketPath(m_identifier)));
 }
 
 QCoro::Task<void> TunnelSession::waitWhileWindingDown()

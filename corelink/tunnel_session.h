@@ -4,10 +4,10 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 
 #include "extension_locator.h"

@@ -17,18 +17,12 @@ bool isActive(VpnStatus status)
 QString vpnStatusName(VpnStatus status)
 {
     switch (status) {
-    case VpnStatus::invalid:
-        return QStringLiteral("invalid");
-    case VpnStatus::disconnected:
-        return QStringLiteral("disconnected");
-    case VpnStatus::connecting:
-        return QStringLiteral("connecting");
-    case VpnStatus::connected:
-        return QStringLiteral("connected");
-    case VpnStatus::reasserting:
-        return QStringLiteral("reasserting");
-    case VpnStatus::disconnecting:
-        return QStringLiteral("disconnecting");
+    case VpnStatus::invalid: return QStringLiteral("invalid");
+    case VpnStatus::disconnected: return QStringLiteral("disconnected");
+    case VpnStatus::connecting: return QStringLiteral("connecting");
+    case VpnStatus::connected: return QStringLiteral("connected");
+    case VpnStatus::reasserting: return QStringLiteral("reasserting");
+    case VpnStatus::disconnecting: return QStringLiteral("disconnecting");
     }
     return QStringLiteral("invalid");
 }

@@ -144,10 +144,13 @@ QJsonObject failure(const QString& error)
 int keyNamed(const QString& name)
 {
     static const QHash<QString, int> keys{
-        {u"Return"_s, Qt::Key_Return}, {u"Enter"_s, Qt::Key_Enter}, {u"Escape"_s, Qt::Key_Escape},
-        {u"Backspace"_s, Qt::Key_Backspace}, {u"Delete"_s, Qt::Key_Delete}, {u"Tab"_s, Qt::Key_Tab},
-        {u"Back"_s, Qt::Key_Back}, {u"Left"_s, Qt::Key_Left}, {u"Right"_s, Qt::Key_Right},
-        {u"Up"_s, Qt::Key_Up}, {u"Down"_s, Qt::Key_Down}, {u"Home"_s, Qt::Key_Home}, {u"End"_s, Qt::Key_End},
+        {u"Return"_s, Qt::Key_Return}, {u"Enter"_s, Qt::Key_Enter},
+        {u"Escape"_s, Qt::Key_Escape}, {u"Backspace"_s, Qt::Key_Backspace},
+        {u"Delete"_s, Qt::Key_Delete}, {u"Tab"_s, Qt::Key_Tab},
+        {u"Back"_s, Qt::Key_Back},     {u"Left"_s, Qt::Key_Left},
+        {u"Right"_s, Qt::Key_Right},   {u"Up"_s, Qt::Key_Up},
+        {u"Down"_s, Qt::Key_Down},     {u"Home"_s, Qt::Key_Home},
+        {u"End"_s, Qt::Key_End},
     };
     return keys.value(name, 0);
 }
@@ -250,8 +253,7 @@ QQuickItem* UiAutomation::target(const QJsonObject& request, QString* error) con
     forEachItem(main->contentItem(), [&](QQuickItem* item) {
         if (found || !nameMatches(item->objectName(), name))
             return;
-        if (!containing.isEmpty()
-            && !shownTexts(item).join(u'\n').contains(containing, Qt::CaseSensitive))
+        if (!containing.isEmpty() && !shownTexts(item).join(u'\n').contains(containing, Qt::CaseSensitive))
             return;
         if (isShown(item))
             found = item;
@@ -282,7 +284,9 @@ QJsonObject UiAutomation::pointer(const QJsonObject& request, int type)
         main->requestActivate();
     const QPointF global = main->mapToGlobal(point);
     const auto send = [&](QEvent::Type eventType) {
-        m_buttons = eventType == QEvent::MouseButtonPress ? Qt::LeftButton : eventType == QEvent::MouseButtonRelease ? Qt::NoButton : m_buttons;
+        m_buttons = eventType == QEvent::MouseButtonPress     ? Qt::LeftButton
+                    : eventType == QEvent::MouseButtonRelease ? Qt::NoButton
+                                                              : m_buttons;
         const Qt::MouseButton button = eventType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         qt_handleMouseEvent(main, point, global, m_buttons, button, eventType, Qt::NoModifier,
                             static_cast<int>(m_clock.elapsed() + m_skewMs));

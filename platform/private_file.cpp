@@ -15,8 +15,8 @@ namespace {
 
 [[noreturn]] void fail(const QString& what, const QString& path, int error)
 {
-    throw FileError((what + QStringLiteral(" %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))))
-                        .toStdString());
+    throw FileError(
+        (what + QStringLiteral(" %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)))).toStdString());
 }
 
 void fsyncDirectory(const QString& directory)

@@ -87,7 +87,8 @@ inline std::optional<Failure> parseFailure(const QString& text)
     if (const auto english = object.find("text"); english != object.end() && english->is_string())
         failure.english = QString::fromStdString(english->get<std::string>());
     if (const auto at = object.find("at"); at != object.end() && at->is_string()) {
-        const QDateTime moment = QDateTime::fromString(QString::fromStdString(at->get<std::string>()), Qt::ISODateWithMs);
+        const QDateTime moment = QDateTime::fromString(QString::fromStdString(at->get<std::string>()),
+                                                       Qt::ISODateWithMs);
         if (moment.isValid())
             failure.at = moment;
     }

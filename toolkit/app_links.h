@@ -66,7 +66,7 @@ public:
     // without answering (it is quitting). Throws std::runtime_error when no
     // answer came within `limit`.
     static QCoro::Task<std::optional<QByteArray>> request(QString socketPath, QByteArray request,
-                                                         std::chrono::milliseconds limit);
+                                                          std::chrono::milliseconds limit);
 
 Q_SIGNALS:
     // Links that arrive before anyone listens are kept (a few) and delivered

@@ -43,8 +43,8 @@ private:
     std::vector<Entry> m_entries;
 };
 
-using EncodableVariant = std::variant<std::monostate, bool, std::int64_t, double, std::string,
-                                      EncodableBytes, EncodableList, EncodableMap>;
+using EncodableVariant = std::variant<std::monostate, bool, std::int64_t, double, std::string, EncodableBytes,
+                                      EncodableList, EncodableMap>;
 
 // A value that can cross a channel: none, bool, 64-bit integer, double,
 // UTF-8 text, bytes, list, or map. The variant is held, not inherited, so
@@ -53,8 +53,7 @@ class EncodableValue {
 public:
     EncodableValue() = default;
     template <typename T>
-        requires std::is_constructible_v<EncodableVariant, T&&>
-    EncodableValue(T&& value) : m_value(std::forward<T>(value))
+    requires std::is_constructible_v<EncodableVariant, T&&> EncodableValue(T&& value) : m_value(std::forward<T>(value))
     {
     }
     EncodableValue(const char* text) : m_value(std::string(text)) {}
@@ -62,8 +61,16 @@ public:
     EncodableValue(const QString& text) : m_value(text.toStdString()) {}
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_value); }
-    template <typename T> bool is() const { return std::holds_alternative<T>(m_value); }
-    template <typename T> const T* get() const { return std::get_if<T>(&m_value); }
+    template <typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(m_value);
+    }
+    template <typename T>
+    const T* get() const
+    {
+        return std::get_if<T>(&m_value);
+    }
     std::size_t index() const { return m_value.index(); }
     const EncodableVariant& variant() const { return m_value; }
 
@@ -78,9 +85,21 @@ private:
     EncodableVariant m_value;
 };
 
-inline std::size_t EncodableMap::size() const { return m_entries.size(); }
-inline bool EncodableMap::empty() const { return m_entries.empty(); }
-inline std::vector<EncodableMap::Entry>::const_iterator EncodableMap::begin() const { return m_entries.begin(); }
-inline std::vector<EncodableMap::Entry>::const_iterator EncodableMap::end() const { return m_entries.end(); }
+inline std::size_t EncodableMap::size() const
+{
+    return m_entries.size();
+}
+inline bool EncodableMap::empty() const
+{
+    return m_entries.empty();
+}
+inline std::vector<EncodableMap::Entry>::const_iterator EncodableMap::begin() const
+{
+    return m_entries.begin();
+}
+inline std::vector<EncodableMap::Entry>::const_iterator EncodableMap::end() const
+{
+    return m_entries.end();
+}
 
 } // namespace toolkit

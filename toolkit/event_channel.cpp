@@ -24,8 +24,7 @@ void EventSink::endOfStream() const
     m_messenger->send(m_channel, QByteArray(""));
 }
 
-EventChannel::EventChannel(QString name, BinaryMessenger* messenger)
-    : m_name(std::move(name)), m_messenger(messenger)
+EventChannel::EventChannel(QString name, BinaryMessenger* messenger) : m_name(std::move(name)), m_messenger(messenger)
 {
 }
 
@@ -41,8 +40,7 @@ void EventChannel::setStreamHandler(StreamHandler handler) const
         .setMethodCallHandler([handler, name, messenger](const MethodCall& call, MethodResult result) {
             if (call.method == "listen") {
                 if (auto refusal = handler.onListen(call.arguments, EventSink(name, messenger)))
-                    result.error(refusal->code().toStdString(), refusal->message().toStdString(),
-                                 refusal->details());
+                    result.error(refusal->code().toStdString(), refusal->message().toStdString(), refusal->details());
                 else
                     result.success();
             } else if (call.method == "cancel") {
@@ -93,8 +91,7 @@ void EventStream::start()
             if (envelope.success)
                 Q_EMIT event(envelope.result);
             else
-                Q_EMIT error(QString::fromStdString(envelope.errorCode),
-                             QString::fromStdString(envelope.errorMessage));
+                Q_EMIT error(QString::fromStdString(envelope.errorCode), QString::fromStdString(envelope.errorMessage));
         } catch (const CodecError& e) {
             Q_EMIT error(QStringLiteral("BAD_MESSAGE"), QString::fromUtf8(e.what()));
         }
@@ -106,8 +103,7 @@ void EventStream::start()
         try {
             auto envelope = StandardMethodCodec::decodeEnvelope(reply);
             if (!envelope.success)
-                Q_EMIT error(QString::fromStdString(envelope.errorCode),
-                             QString::fromStdString(envelope.errorMessage));
+                Q_EMIT error(QString::fromStdString(envelope.errorCode), QString::fromStdString(envelope.errorMessage));
         } catch (const CodecError& e) {
             Q_EMIT error(QStringLiteral("BAD_MESSAGE"), QString::fromUtf8(e.what()));
         }

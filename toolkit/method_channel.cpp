@@ -39,8 +39,7 @@ void MethodResult::notImplemented() const
     m_state->answer(QByteArray());
 }
 
-MethodChannel::MethodChannel(QString name, BinaryMessenger* messenger)
-    : m_name(std::move(name)), m_messenger(messenger)
+MethodChannel::MethodChannel(QString name, BinaryMessenger* messenger) : m_name(std::move(name)), m_messenger(messenger)
 {
 }
 
@@ -66,18 +65,18 @@ void MethodChannel::setMethodCallHandler(Handler handler) const
         m_messenger->setMessageHandler(m_name, {});
         return;
     }
-    m_messenger->setMessageHandler(m_name, [handler = std::move(handler)](const QByteArray& message,
-                                                                          BinaryMessenger::Reply reply) {
-        MethodResult result(std::move(reply));
-        MethodCall call;
-        try {
-            call = StandardMethodCodec::decodeMethodCall(message);
-        } catch (const CodecError& e) {
-            result.error("BAD_MESSAGE", e.what());
-            return;
-        }
-        handler(call, result);
-    });
+    m_messenger->setMessageHandler(
+        m_name, [handler = std::move(handler)](const QByteArray& message, BinaryMessenger::Reply reply) {
+            MethodResult result(std::move(reply));
+            MethodCall call;
+            try {
+                call = StandardMethodCodec::decodeMethodCall(message);
+            } catch (const CodecError& e) {
+                result.error("BAD_MESSAGE", e.what());
+                return;
+            }
+            handler(call, result);
+        });
 }
 
 } // namespace toolkit

@@ -32,8 +32,7 @@ private:
 class MissingPluginException : public std::runtime_error {
 public:
     MissingPluginException(const std::string& method, const QString& channel)
-        : std::runtime_error("No implementation found for method " + method + " on channel "
-                             + channel.toStdString())
+        : std::runtime_error("No implementation found for method " + method + " on channel " + channel.toStdString())
     {
     }
 };

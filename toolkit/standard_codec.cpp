@@ -6,8 +6,15 @@ namespace toolkit {
 namespace {
 
 enum Type : std::uint8_t {
-    Null = 0, True = 1, False = 2, Int64 = 3, Float64 = 4,
-    String = 5, Bytes = 6, List = 7, Map = 8,
+    Null = 0,
+    True = 1,
+    False = 2,
+    Int64 = 3,
+    Float64 = 4,
+    String = 5,
+    Bytes = 6,
+    List = 7,
+    Map = 8,
 };
 
 // Bounds the recursion so that hostile input cannot exhaust the stack.
@@ -154,8 +161,7 @@ public:
             }
             return map;
         }
-        default:
-            throw CodecError("unknown type byte");
+        default: throw CodecError("unknown type byte");
         }
     }
 
@@ -250,17 +256,14 @@ MethodEnvelope StandardMethodCodec::decodeEnvelope(const QByteArray& bytes)
     Reader r(bytes);
     MethodEnvelope envelope;
     switch (r.byte()) {
-    case 0:
-        envelope.result = r.value();
-        break;
+    case 0: envelope.result = r.value(); break;
     case 1:
         envelope.success = false;
         envelope.errorCode = textOf(r.value());
         envelope.errorMessage = textOf(r.value());
         envelope.errorDetails = r.value();
         break;
-    default:
-        throw CodecError("unknown envelope kind");
+    default: throw CodecError("unknown envelope kind");
     }
     r.expectEnd();
     return envelope;

@@ -9,8 +9,8 @@ void prepareWindow(QWindow* window, const WindowOptions& options)
 {
     window->setTitle(options.title);
     window->setMinimumSize(options.minimumSize);
-    window->setFlags(window->flags() | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                     | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    window->setFlags(window->flags() | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                     | Qt::WindowCloseButtonHint);
     window->setWindowStates(Qt::WindowNoState);
     window->resize(options.size.expandedTo(options.minimumSize));
     if (options.center) {

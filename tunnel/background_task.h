@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QLoggingCategory>
 #include <QCoro/QCoroTask>
+#include <QLoggingCategory>
 
 namespace norv::tunnel {
 

@@ -1,8 +1,8 @@
 #include "control_connection.h"
 
+#include <QCoro/QCoroLocalSocket>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QCoro/QCoroLocalSocket>
 
 #include "json_text.h"
 

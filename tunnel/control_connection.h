@@ -3,9 +3,9 @@
 #include <chrono>
 #include <functional>
 
+#include <QCoro/QCoroTask>
 #include <QLocalSocket>
 #include <QObject>
-#include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 
 #include "control_frame.h"

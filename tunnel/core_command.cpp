@@ -16,7 +16,8 @@ namespace norv::tunnel {
 namespace {
 
 const QStringList kTrustedCores = {QStringLiteral("/usr/local/bin/xray"), QStringLiteral("/usr/bin/xray")};
-const QStringList kSystemAssetDirectories = {QStringLiteral("/usr/local/share/xray"), QStringLiteral("/usr/share/xray")};
+const QStringList kSystemAssetDirectories = {QStringLiteral("/usr/local/share/xray"),
+                                             QStringLiteral("/usr/share/xray")};
 const QStringList kGeoFiles = {QStringLiteral("geoip.dat"), QStringLiteral("geosite.dat")};
 constexpr char kInstallHint[] = "Install Xray-core 26.6.27 or later (the \"xray\" program) as /usr/local/bin/xray";
 
@@ -39,8 +40,9 @@ bool hasGeoFiles(const QString& directory)
 
 bool geoFilesAreTrusted(const QString& directory)
 {
-    return std::none_of(kGeoFiles.begin(), kGeoFiles.end(),
-                        [&](const QString& name) { return untrustedReason(QDir(directory).filePath(name)).has_value(); });
+    return std::none_of(kGeoFiles.begin(), kGeoFiles.end(), [&](const QString& name) {
+        return untrustedReason(QDir(directory).filePath(name)).has_value();
+    });
 }
 
 } // namespace
@@ -93,24 +95,24 @@ std::variant<FoundCore, CoreProblem> CoreCommand::find() const
             break;
         }
         if (program.isEmpty() || !isExecutableFile(program))
-            return CoreProblem{problem::coreMissing,
-                               QStringLiteral("No proxy core is installed at %1. %2, or name it as \"core\" in %3.")
-                                   .arg(candidates.join(QStringLiteral(" or ")), QLatin1String(kInstallHint),
-                                        systemSettingsFile()),
-                               {candidates.join(QStringLiteral(" or ")), systemSettingsFile()}};
+            return CoreProblem{
+                problem::coreMissing,
+                QStringLiteral("No proxy core is installed at %1. %2, or name it as \"core\" in %3.")
+                    .arg(candidates.join(QStringLiteral(" or ")), QLatin1String(kInstallHint), systemSettingsFile()),
+                {candidates.join(QStringLiteral(" or ")), systemSettingsFile()}};
     } else {
-        program = command.contains(QLatin1Char('/')) ? (isExecutableFile(command) ? QFileInfo(command).absoluteFilePath()
-                                                                                 : QString())
-                                                     : QStandardPaths::findExecutable(command);
+        program = command.contains(QLatin1Char('/'))
+                      ? (isExecutableFile(command) ? QFileInfo(command).absoluteFilePath() : QString())
+                      : QStandardPaths::findExecutable(command);
         if (program.isEmpty())
-            return CoreProblem{problem::coreMissing,
-                               (command.contains(QLatin1Char('/'))
-                                    ? QStringLiteral("The proxy core %1 is missing or not executable.").arg(command)
-                                    : QStringLiteral("The proxy core \"%1\" is not installed (it is not on PATH).")
-                                          .arg(command))
-                                   + QStringLiteral(" %1, or set the path of the core as \"core\" in %2.")
-                                         .arg(QLatin1String(kInstallHint), settingsFile()),
-                               {command, settingsFile()}};
+            return CoreProblem{
+                problem::coreMissing,
+                (command.contains(QLatin1Char('/'))
+                     ? QStringLiteral("The proxy core %1 is missing or not executable.").arg(command)
+                     : QStringLiteral("The proxy core \"%1\" is not installed (it is not on PATH).").arg(command))
+                    + QStringLiteral(" %1, or set the path of the core as \"core\" in %2.")
+                          .arg(QLatin1String(kInstallHint), settingsFile()),
+                {command, settingsFile()}};
     }
 
     QStringList directories{QFileInfo(program).absolutePath()};

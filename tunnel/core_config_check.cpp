@@ -10,8 +10,7 @@ namespace norv::tunnel {
 
 using namespace std::chrono_literals;
 
-QCoro::Task<std::optional<QString>> coreRefusal(QString program, QString configFile,
-                                                QProcessEnvironment environment)
+QCoro::Task<std::optional<QString>> coreRefusal(QString program, QString configFile, QProcessEnvironment environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);

@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include <QCoro/QCoroTask>
 #include <QProcessEnvironment>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 namespace norv::tunnel {
 
@@ -12,7 +12,6 @@ namespace norv::tunnel {
 // FILE`): it loads and checks the file without running anything, and gets no
 // capability. None when the core accepts the file, else the core's error
 // lines without its banner.
-QCoro::Task<std::optional<QString>> coreRefusal(QString program, QString configFile,
-                                                QProcessEnvironment environment);
+QCoro::Task<std::optional<QString>> coreRefusal(QString program, QString configFile, QProcessEnvironment environment);
 
 } // namespace norv::tunnel

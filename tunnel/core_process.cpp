@@ -90,10 +90,10 @@ QCoro::Task<void> CoreProcess::start(QString program, QString configFile, std::o
     const bool started = co_await qCoro(process).start(QIODevice::ReadOnly, 10s);
     if (!started) {
         const QString reason = process->errorString();
-        throw std::runtime_error(failureMessage(QStringLiteral("CORE_CANNOT_START"), {program, reason},
-                                             QStringLiteral("The proxy core %1 cannot be started: %2")
-                                                 .arg(program, reason))
-                                     .toStdString());
+        throw std::runtime_error(
+            failureMessage(QStringLiteral("CORE_CANNOT_START"), {program, reason},
+                           QStringLiteral("The proxy core %1 cannot be started: %2").arg(program, reason))
+                .toStdString());
     }
     m_group = process->processId();
     if (m_errorLogFile)
@@ -123,7 +123,7 @@ QString CoreProcess::failureText() const
         return failureMessage(QStringLiteral("CORE_CRASHED"), {}, QStringLiteral("The proxy core crashed"));
     if (m_exitCode)
         return failureMessage(QStringLiteral("CORE_EXITED"), {QString::number(*m_exitCode)},
-                           QStringLiteral("The proxy core stopped with exit code %1").arg(*m_exitCode));
+                              QStringLiteral("The proxy core stopped with exit code %1").arg(*m_exitCode));
     return failureMessage(QStringLiteral("CORE_STOPPED"), {}, QStringLiteral("The proxy core stopped"));
 }
 

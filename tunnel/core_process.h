@@ -3,12 +3,12 @@
 #include <chrono>
 #include <optional>
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
-#include <QCoro/QCoroTask>
 
 #include "core_log.h"
 

@@ -6,10 +6,11 @@ namespace norv::tunnel {
 
 void KillSwitch::block(bool allowLocalNetwork)
 {
-    const QString localNetwork = allowLocalNetwork
-        ? QStringLiteral("    ip daddr { 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16 } accept\n"
-                         "    ip6 daddr { fe80::/10, fc00::/7 } accept\n")
-        : QString();
+    const QString localNetwork
+        = allowLocalNetwork
+              ? QStringLiteral("    ip daddr { 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16 } accept\n"
+                               "    ip6 daddr { fe80::/10, fc00::/7 } accept\n")
+              : QString();
     m_table.replace(QStringLiteral("  chain output {\n"
                                    "    type filter hook output priority filter; policy drop;\n"
                                    "    oif \"lo\" accept\n"

@@ -22,7 +22,7 @@ QList<quint16> LoopbackGuard::loopbackPorts(const nlohmann::ordered_json& config
         const int number = port->get<int>();
         const QString listen = textMember(inbound, "listen").value_or(QString());
         const bool loopback = listen == QLatin1String("127.0.0.1") || listen == QLatin1String("::1")
-            || listen == QLatin1String("localhost");
+                              || listen == QLatin1String("localhost");
         if (loopback && number > 0 && number < 65536 && !ports.contains(static_cast<quint16>(number)))
             ports << static_cast<quint16>(number);
     }

@@ -23,8 +23,8 @@
 #include "instance_lock.h"
 #include "kill_switch.h"
 #include "leftovers.h"
-#include "privileged_mode.h"
 #include "private_file.h"
+#include "privileged_mode.h"
 #include "runtime_paths.h"
 #include "tunnel_extension.h"
 
@@ -101,17 +101,19 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Norv VPN tunnel extension"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption identify(QStringLiteral("identify"),
-                                      QStringLiteral("Print who this program is and the identifier it serves, and exit."));
-    const QCommandLineOption check(QStringLiteral("check"),
-                                   QStringLiteral("Print, as JSON, what connecting lacks (TUN device, core, its data)."));
-    const QCommandLineOption identifierOption(QStringLiteral("identifier"),
-                                              QStringLiteral("Serve this identifier."), QStringLiteral("id"));
+    const QCommandLineOption identify(
+        QStringLiteral("identify"),
+        QStringLiteral("Print who this program is and the identifier it serves, and exit."));
+    const QCommandLineOption check(
+        QStringLiteral("check"), QStringLiteral("Print, as JSON, what connecting lacks (TUN device, core, its data)."));
+    const QCommandLineOption identifierOption(QStringLiteral("identifier"), QStringLiteral("Serve this identifier."),
+                                              QStringLiteral("id"));
     const QCommandLineOption coreOption(QStringLiteral("core"),
                                         QStringLiteral("The proxy core program (ignored when privileged)."),
                                         QStringLiteral("command"));
-    const QCommandLineOption unblock(QStringLiteral("unblock"),
-                                     QStringLiteral("End the kill switch's block that a stopped extension left, and exit."));
+    const QCommandLineOption unblock(
+        QStringLiteral("unblock"),
+        QStringLiteral("End the kill switch's block that a stopped extension left, and exit."));
     const QCommandLineOption blocking(QStringLiteral("blocking"),
                                       QStringLiteral("Print, as JSON, whether the kill switch's block is in place."));
     parser.addOptions({identify, check, unblock, blocking, identifierOption, coreOption});
@@ -128,7 +130,8 @@ int main(int argc, char* argv[])
         std::printf("%s %s %s\n", kProductIdentity, NORV_VERSION, qPrintable(identifier));
         return ok;
     }
-    const CoreCommand core = privileged ? CoreCommand::fromSystemSettings() : CoreCommand::fromSettings(parser.value(coreOption));
+    const CoreCommand core = privileged ? CoreCommand::fromSystemSettings()
+                                        : CoreCommand::fromSettings(parser.value(coreOption));
     // A developer run or a test may leave the machine's network alone; a
     // privileged run has no such variable (its environment was cleared).
     const bool manageNetwork = qEnvironmentVariable("NORV_TUNNEL_NETWORK") != QLatin1String("off");

@@ -4,9 +4,9 @@
 #include <functional>
 #include <optional>
 
+#include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 
 namespace norv::tunnel {
@@ -21,8 +21,7 @@ class MetricsProbe {
 public:
     MetricsProbe();
 
-    QCoro::Task<bool> waitUntilAnswering(QUrl url, std::chrono::milliseconds limit,
-                                         std::function<bool()> keepWaiting);
+    QCoro::Task<bool> waitUntilAnswering(QUrl url, std::chrono::milliseconds limit, std::function<bool()> keepWaiting);
 
 private:
     QCoro::Task<bool> answers(const QUrl& url);

@@ -26,10 +26,11 @@ QString run(const QString& commands)
 void NftablesTable::replace(const QString& body) const
 {
     // Creating it first makes the delete valid when it did not exist yet.
-    const QString commands = QStringLiteral("add table inet %1\ndelete table inet %1\ntable inet %1 {\n%2\n}\n")
-                                 .arg(m_name, body);
+    const QString commands
+        = QStringLiteral("add table inet %1\ndelete table inet %1\ntable inet %1 {\n%2\n}\n").arg(m_name, body);
     if (const QString error = run(commands); !error.isEmpty())
-        throw std::runtime_error(QStringLiteral("Cannot set the firewall table %1: %2").arg(m_name, error).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot set the firewall table %1: %2").arg(m_name, error).toStdString());
 }
 
 void NftablesTable::remove() const

@@ -129,7 +129,8 @@ bool ResolvedLink::set(int deviceIndex, const QList<QHostAddress>& dnsServers)
     if (!succeeded(bus.call(domains), "SetLinkDomains"))
         return false;
 
-    QDBusMessage route = QDBusMessage::createMethodCall(kService, kPath, kManager, QStringLiteral("SetLinkDefaultRoute"));
+    QDBusMessage route = QDBusMessage::createMethodCall(kService, kPath, kManager,
+                                                        QStringLiteral("SetLinkDefaultRoute"));
     route << deviceIndex << true;
     return succeeded(bus.call(route), "SetLinkDefaultRoute");
 }
@@ -148,8 +149,8 @@ QList<QHostAddress> ResolvedLink::servers()
 {
     if (!isRunning())
         return {};
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kManager << QStringLiteral("DNS");
     const QDBusMessage reply = QDBusConnection::systemBus().call(get);
     if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty())

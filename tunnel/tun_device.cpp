@@ -33,8 +33,9 @@ void TunDevice::open(const char* namePattern, const QString& device)
     if (::ioctl(fd, TUNSETIFF, &request) != 0) {
         const int error = errno;
         ::close(fd);
-        throw std::runtime_error(
-            QStringLiteral("The tunnel's network device cannot be created: %1").arg(QString::fromLocal8Bit(std::strerror(error))).toStdString());
+        throw std::runtime_error(QStringLiteral("The tunnel's network device cannot be created: %1")
+                                     .arg(QString::fromLocal8Bit(std::strerror(error)))
+                                     .toStdString());
     }
     m_fd = fd;
     m_name = QString::fromLatin1(request.ifr_name);

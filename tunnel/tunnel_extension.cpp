@@ -12,8 +12,8 @@
 
 #include "background_task.h"
 #include "core_config_check.h"
-#include "json_text.h"
 #include "core_configuration.h"
+#include "json_text.h"
 #include "leftovers.h"
 #include "peer_credentials.h"
 #include "port_owner.h"
@@ -105,7 +105,8 @@ void TunnelExtension::listenOn(const QString& path)
     QFile::remove(path);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server.listen(path))
-        throw std::runtime_error(QStringLiteral("Cannot listen on %1: %2").arg(path, m_server.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot listen on %1: %2").arg(path, m_server.errorString()).toStdString());
     ::chmod(QFile::encodeName(path).constData(), 0600);
     struct stat info {};
     m_socketInode = ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
@@ -212,7 +213,8 @@ void TunnelExtension::handleProviderMessage(QPointer<ControlConnection> connecti
     } else if (message.startsWith(kKillSwitchPrefix)) {
         const auto options = parseObject(message.mid(qstrlen(kKillSwitchPrefix)));
         enqueue([this, connection, id, options, replyData]() -> QCoro::Task<void> {
-            const QString error = options ? changeKillSwitch(*options) : QStringLiteral("The options are not a JSON object");
+            const QString error = options ? changeKillSwitch(*options)
+                                          : QStringLiteral("The options are not a JSON object");
             if (connection)
                 connection->reply(id, replyData(error.toUtf8()));
             co_return;
@@ -419,8 +421,9 @@ std::optional<QString> TunnelExtension::metricsPortTaken(const Json& configurati
     const QString holder = listenerDescription(port);
     if (holder.isEmpty())
         return std::nullopt;
-    return failureMessage(QStringLiteral("PORT_IN_USE"), {url->authority(), holder},
-                          QStringLiteral("The port %1 that the proxy core needs is in use by %2").arg(url->authority(), holder));
+    return failureMessage(
+        QStringLiteral("PORT_IN_USE"), {url->authority(), holder},
+        QStringLiteral("The port %1 that the proxy core needs is in use by %2").arg(url->authority(), holder));
 }
 
 QCoro::Task<bool> TunnelExtension::coreAnswers(quint64 generation)
@@ -429,15 +432,14 @@ QCoro::Task<bool> TunnelExtension::coreAnswers(quint64 generation)
     if (const auto url = metricsUrl(m_parsedConfiguration)) {
         // Only our core's answer counts: another program on the port proves nothing.
         const bool answered = co_await m_metrics.waitUntilAnswering(*url, m_settings.answerLimit, keepWaiting);
-        co_return answered && listenerBelongsToGroup(static_cast<quint16>(url->port()), m_core.processGroup());
+        co_return answered&& listenerBelongsToGroup(static_cast<quint16>(url->port()), m_core.processGroup());
     }
     // Without a metrics listener, a core that survives its first moments runs.
     co_await QCoro::sleepFor(500ms);
     co_return keepWaiting();
 }
 
-QCoro::Task<std::optional<QString>> TunnelExtension::writeCheckedConfiguration(FoundCore core,
-                                                                                QByteArray configuration)
+QCoro::Task<std::optional<QString>> TunnelExtension::writeCheckedConfiguration(FoundCore core, QByteArray configuration)
 {
     const QString file = coreConfigPath(m_settings.identifier);
     try {

@@ -5,13 +5,13 @@
 #include <functional>
 #include <optional>
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QLocalServer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 
 #include "control_connection.h"

@@ -31,18 +31,35 @@ constexpr Range kRanges6[] = {{"fd4e:6f72:7600::", 126}, {"fd4e:6f72:7601::", 12
 template <typename T, void (*Free)(T*)>
 struct Owned {
     T* p = nullptr;
-    ~Owned() { if (p) Free(p); }
+    ~Owned()
+    {
+        if (p)
+            Free(p);
+    }
 };
 using OwnedAddr = Owned<nl_addr, nl_addr_put>;
 using OwnedMsg = Owned<nl_msg, nlmsg_free>;
-void putLink(rtnl_link* link) { rtnl_link_put(link); }
-void putAddr(rtnl_addr* addr) { rtnl_addr_put(addr); }
-void putRoute(rtnl_route* route) { rtnl_route_put(route); }
-void freeCache(nl_cache* cache) { nl_cache_free(cache); }
+void putLink(rtnl_link* link)
+{
+    rtnl_link_put(link);
+}
+void putAddr(rtnl_addr* addr)
+{
+    rtnl_addr_put(addr);
+}
+void putRoute(rtnl_route* route)
+{
+    rtnl_route_put(route);
+}
+void freeCache(nl_cache* cache)
+{
+    nl_cache_free(cache);
+}
 
 [[noreturn]] void fail(const QString& what, int error)
 {
-    throw std::runtime_error(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(nl_geterror(error))).toStdString());
+    throw std::runtime_error(
+        QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(nl_geterror(error))).toStdString());
 }
 
 nl_addr* parse(const QString& text, int family)
@@ -91,7 +108,7 @@ QHostAddress freeRange(const Range (&ranges)[N], const QList<Prefix>& used)
         const QHostAddress base(QString::fromLatin1(range.base));
         const bool taken = std::any_of(used.begin(), used.end(), [&](const Prefix& prefix) {
             return prefix.address.protocol() == base.protocol()
-                && (prefix.address.isInSubnet(base, range.prefix) || base.isInSubnet(prefix.address, prefix.length));
+                   && (prefix.address.isInSubnet(base, range.prefix) || base.isInSubnet(prefix.address, prefix.length));
         });
         if (!taken)
             return base;

@@ -119,8 +119,11 @@ QString serverLines(const AppState& state, const QList<Profile>& profiles, const
     };
     std::vector<Row> rows;
     if (autoOf)
-        rows.push_back({state.autoSelect() && state.activeSubscriptionId() == *autoOf, texts().homeAuto(),
-                        texts().autoSubtitle(), {}, kAuto});
+        rows.push_back({state.autoSelect() && state.activeSubscriptionId() == *autoOf,
+                        texts().homeAuto(),
+                        texts().autoSubtitle(),
+                        {},
+                        kAuto});
     for (const Profile& profile : profiles) {
         const bool marked = !state.autoSelect() && state.selected() && state.selected()->id == profile.id;
         rows.push_back({marked, displayNameFor(profile), latencyText(state, profile.id),
@@ -144,7 +147,7 @@ QString serverLines(const AppState& state, const QList<Profile>& profiles, const
             body += row.latency + u"  "_s + row.id;
         else
             body += row.latency.leftJustified(latencyWidth) + u"  "_s + row.address.leftJustified(addressWidth)
-                + u"  "_s + row.id;
+                    + u"  "_s + row.id;
         lines += (row.marked ? u"  * "_s : u"    "_s) + body + u'\n';
     }
     return lines;
@@ -355,13 +358,13 @@ ControlReply AppControl::list(bool json) const
             Json servers = Json::array();
             for (const Profile& profile : state.profilesOf(subscription.id))
                 servers.push_back(serverJson(state, profile));
-            subscriptions.push_back(Json{
-                {"id", text(subscription.id)},
-                {"title", text(subscription.displayTitle())},
-                {"auto", state.autoSelect() && state.activeSubscriptionId() == subscription.id},
-                {"updatedAt", subscription.lastUpdatedAt ? moment(*subscription.lastUpdatedAt) : Json()},
-                {"error", optionalText(subscription.lastError)},
-                {"servers", std::move(servers)}});
+            subscriptions.push_back(
+                Json{{"id", text(subscription.id)},
+                     {"title", text(subscription.displayTitle())},
+                     {"auto", state.autoSelect() && state.activeSubscriptionId() == subscription.id},
+                     {"updatedAt", subscription.lastUpdatedAt ? moment(*subscription.lastUpdatedAt) : Json()},
+                     {"error", optionalText(subscription.lastError)},
+                     {"servers", std::move(servers)}});
         }
         Json keys = Json::array();
         for (const Profile& profile : state.standaloneProfiles())
@@ -447,7 +450,8 @@ QCoro::Task<ControlReply> AppControl::select(QString id, bool json)
         bool ambiguous = false;
         for (const Profile& profile : m_state->profiles()) {
             const bool matches = profile.id == id
-                || (id.size() >= kShortIdMinimum && shortId(profile.id).startsWith(id, Qt::CaseInsensitive));
+                                 || (id.size() >= kShortIdMinimum
+                                     && shortId(profile.id).startsWith(id, Qt::CaseInsensitive));
             if (!matches)
                 continue;
             ambiguous = chosen.has_value() && chosen->id != profile.id;
@@ -492,8 +496,8 @@ QCoro::Task<ControlReply> AppControl::connectVpn(bool json)
     }
     const std::function<bool()> over = [state, tunnelError] {
         return !state || state->status() == ConnectionStatus::connected
-            || (state->status() == ConnectionStatus::disconnected && !state->service().isStarting())
-            || !tunnelError->isEmpty();
+               || (state->status() == ConnectionStatus::disconnected && !state->service().isStarting())
+               || !tunnelError->isEmpty();
     };
     const bool settled = co_await waitUntil(over, m_options.connectLimit);
     QObject::disconnect(errors);
@@ -514,11 +518,11 @@ QCoro::Task<ControlReply> AppControl::disconnectVpn(bool json)
         co_return json ? statusReply(true) : printed(texts().homeNotConnected());
     // Done once the tunnel says it stopped, not when the request went out.
     auto stopped = std::make_shared<bool>(false);
-    const QMetaObject::Connection statuses
-        = QObject::connect(&state->service(), &VpnService::status, this, [stopped](VpnConnectionStatus status) {
-              if (status == VpnConnectionStatus::stopped)
-                  *stopped = true;
-          });
+    const QMetaObject::Connection statuses = QObject::connect(&state->service(), &VpnService::status, this,
+                                                              [stopped](VpnConnectionStatus status) {
+                                                                  if (status == VpnConnectionStatus::stopped)
+                                                                      *stopped = true;
+                                                              });
     std::exception_ptr error;
     try {
         co_await state->disconnect();
@@ -591,8 +595,8 @@ ControlReply AppControl::statusReply(bool json, const std::optional<TunnelMessag
     const std::optional<Subscription> subscription = state.activeSubscription();
     const std::optional<Profile>& selected = state.selected();
     const bool autoSelect = state.autoSelect() && subscription;
-    const std::optional<QDateTime> since
-        = current == ConnectionStatus::connected ? state.service().connectedAt() : std::nullopt;
+    const std::optional<QDateTime> since = current == ConnectionStatus::connected ? state.service().connectedAt()
+                                                                                  : std::nullopt;
     const qint64 elapsed = since ? std::max<qint64>(0, since->secsTo(QDateTime::currentDateTime())) : 0;
     const VpnTraffic traffic = current == ConnectionStatus::connected ? m_traffic.value_or(VpnTraffic{}) : VpnTraffic{};
 
@@ -617,12 +621,8 @@ ControlReply AppControl::statusReply(bool json, const std::optional<TunnelMessag
     }
     QStringList lines;
     switch (current) {
-    case ConnectionStatus::connected:
-        lines << texts().ctlConnected();
-        break;
-    case ConnectionStatus::connecting:
-        lines << texts().homeConnecting();
-        break;
+    case ConnectionStatus::connected: lines << texts().ctlConnected(); break;
+    case ConnectionStatus::connecting: lines << texts().homeConnecting(); break;
     case ConnectionStatus::disconnected:
         lines << (state.blocked() ? texts().homeBlocked() : texts().homeNotConnected());
         break;
@@ -630,13 +630,14 @@ ControlReply AppControl::statusReply(bool json, const std::optional<TunnelMessag
     if (autoSelect)
         lines << texts().ctlServerLine(texts().homeAuto() + u" · "_s + subscription->displayTitle());
     else if (selected)
-        lines << texts().ctlServerLine(subscription ? displayNameFor(*selected) + u" · "_s + subscription->displayTitle()
-                                                    : displayNameFor(*selected));
+        lines << texts().ctlServerLine(subscription
+                                           ? displayNameFor(*selected) + u" · "_s + subscription->displayTitle()
+                                           : displayNameFor(*selected));
     if (since)
         lines << texts().ctlElapsedLine(format::elapsed(elapsed));
     if (lastError) {
         lines << (lastError->at ? texts().ctlLastErrorLine(
-                                      lastError->text, lastError->at->toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s))
+                      lastError->text, lastError->at->toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s))
                                 : texts().ctlLastErrorLine(lastError->text, texts().ctlTimeUnknown()));
     }
     if (current == ConnectionStatus::connected) {

@@ -54,12 +54,9 @@ QString AppLocalizationsRu::plural(qint64 n, QStringView one, QStringView few, Q
     if (n == 1)
         return one.toString().arg(n);
     switch (pluralCategoryRu(n)) {
-    case PluralCategory::one:
-        return one.toString().arg(n);
-    case PluralCategory::few:
-        return few.toString().arg(n);
-    default:
-        return many.toString().arg(n);
+    case PluralCategory::one: return one.toString().arg(n);
+    case PluralCategory::few: return few.toString().arg(n);
+    default: return many.toString().arg(n);
     }
 }
 

@@ -86,7 +86,10 @@ public:
     QString vpnPermissionDenied() const override { return QStringLiteral("VPN permission denied"); }
 
     // Account service failures; {status} is the HTTP status code
-    QString accountKeysFailed(qint64 status) const override { return QStringLiteral("Couldn't load keys (%1)").arg(status); }
+    QString accountKeysFailed(qint64 status) const override
+    {
+        return QStringLiteral("Couldn't load keys (%1)").arg(status);
+    }
     QString accountLocationsFailed(qint64 status) const override
     {
         return QStringLiteral("Couldn't load locations (%1)").arg(status);
@@ -133,7 +136,10 @@ public:
     QString homeEstablishing() const override { return QStringLiteral("Establishing a secure connection"); }
     QString homeProtected() const override { return QStringLiteral("Protected"); }
     QString homeAddServerTitle() const override { return QStringLiteral("Add a server"); }
-    QString homeAddServerHint() const override { return QStringLiteral("Scan a QR code or paste a key from your account – then it's one tap."); }
+    QString homeAddServerHint() const override
+    {
+        return QStringLiteral("Scan a QR code or paste a key from your account – then it's one tap.");
+    }
     QString homeDownload() const override { return QStringLiteral("Download"); }
     QString homeUpload() const override { return QStringLiteral("Upload"); }
     QString homeMbps() const override { return QStringLiteral("Mbps"); }
@@ -170,19 +176,27 @@ public:
     }
     QString tunnelCoreMissing(const QStringList& v) const override
     {
-        return withValues(QStringLiteral("No proxy core was found at %1. Install Xray-core (the “xray” program) from its release archive, or name it as “core” in %2."), v);
+        return withValues(QStringLiteral("No proxy core was found at %1. Install Xray-core (the “xray” program) from "
+                                         "its release archive, or name it as “core” in %2."),
+                          v);
     }
     QString tunnelCoreUntrusted(const QStringList& v) const override
     {
-        return withValues(QStringLiteral("The proxy core %1 is not used: %2. It and every folder above it must belong to root and be writable by nobody else."), v);
+        return withValues(QStringLiteral("The proxy core %1 is not used: %2. It and every folder above it must belong "
+                                         "to root and be writable by nobody else."),
+                          v);
     }
     QString tunnelCoreTooOld(const QStringList& v) const override
     {
-        return withValues(QStringLiteral("The proxy core %1 is version %2; Norv VPN needs Xray-core %3 or later. Install a newer release of Xray-core."), v);
+        return withValues(QStringLiteral("The proxy core %1 is version %2; Norv VPN needs Xray-core %3 or later. "
+                                         "Install a newer release of Xray-core."),
+                          v);
     }
     QString tunnelGeoFilesMissing(const QStringList& v) const override
     {
-        return withValues(QStringLiteral("The proxy core’s data files geoip.dat and geosite.dat are missing. Put them next to %1 or in /usr/local/share/xray."), v);
+        return withValues(QStringLiteral("The proxy core’s data files geoip.dat and geosite.dat are missing. Put them "
+                                         "next to %1 or in /usr/local/share/xray."),
+                          v);
     }
     QString tunnelTunUnusable(const QStringList& v) const override
     {
@@ -190,7 +204,8 @@ public:
     }
     QString tunnelPortInUse(const QStringList& v) const override
     {
-        return withValues(QStringLiteral("Port %1 is taken by another program (%2). Close that program and connect again."), v);
+        return withValues(
+            QStringLiteral("Port %1 is taken by another program (%2). Close that program and connect again."), v);
     }
     QString tunnelCoreCannotStart(const QStringList& v) const override
     {
@@ -222,7 +237,10 @@ public:
     }
     QString tunnelNeedsApproval(const QStringList& v) const override
     {
-        return withValues(QStringLiteral("Allow the Norv VPN system extension: run “sudo setcap cap_net_admin+ep %1”, then connect again."), v);
+        return withValues(
+            QStringLiteral(
+                "Allow the Norv VPN system extension: run “sudo setcap cap_net_admin+ep %1”, then connect again."),
+            v);
     }
     QString tunnelExtensionMissing(const QStringList& v) const override
     {
@@ -269,35 +287,38 @@ public:
 
     // Settings screen
     QString settingsTitle() const override { return QStringLiteral("Settings"); }
-    QString settingsAccountLine() const override { return QStringLiteral("Payment, renewal and keys – in the browser"); }
+    QString settingsAccountLine() const override
+    {
+        return QStringLiteral("Payment, renewal and keys – in the browser");
+    }
     QString settingsConnection() const override { return QStringLiteral("Connection"); }
     QString settingsRouting() const override { return QStringLiteral("Routing"); }
     QString settingsInterface() const override { return QStringLiteral("Interface"); }
     QString settingsLanguage() const override { return QStringLiteral("Language"); }
     QString settingsHelp() const override { return QStringLiteral("Help"); }
     QString settingsLogs() const override { return QStringLiteral("Logs"); }
-    QString versionTitle(const QString& version) const override
-    {
-        return QStringLiteral("Version %1").arg(version);
-    }
+    QString versionTitle(const QString& version) const override { return QStringLiteral("Version %1").arg(version); }
     QString versionDownloading() const override { return QStringLiteral("Downloading update…"); }
     QString versionLatestAvailable(const QString& latest) const override
     {
         return QStringLiteral("%1 available").arg(latest);
     }
-    QString versionViaStore(const QString& store) const override
-    {
-        return QStringLiteral("Updates via %1").arg(store);
-    }
+    QString versionViaStore(const QString& store) const override { return QStringLiteral("Updates via %1").arg(store); }
     QString versionTheAppStore() const override { return QStringLiteral("the app store"); }
     QString versionChecking() const override { return QStringLiteral("Checking…"); }
     QString versionCheck() const override { return QStringLiteral("Check for updates"); }
-    QString versionCheckFailed() const override { return QStringLiteral("Couldn't check for updates – no connection to the server"); }
+    QString versionCheckFailed() const override
+    {
+        return QStringLiteral("Couldn't check for updates – no connection to the server");
+    }
     QString versionUpToDate() const override { return QStringLiteral("You have the latest version"); }
 
     // Routing screen
     QString routingWhatGoes() const override { return QStringLiteral("What goes through VPN"); }
-    QString routingSubscriptionHint() const override { return QStringLiteral("Rules set for the key in your account; without them, everything goes through VPN"); }
+    QString routingSubscriptionHint() const override
+    {
+        return QStringLiteral("Rules set for the key in your account; without them, everything goes through VPN");
+    }
     QString routingRuDirectHint() const override { return QStringLiteral("Russian sites and services bypass VPN"); }
     QString routingAdvanced() const override { return QStringLiteral("Advanced"); }
     QString routingBypassLan() const override { return QStringLiteral("Local network direct"); }
@@ -306,7 +327,11 @@ public:
     QString routingBlockAdsHint() const override { return QStringLiteral("Ad domains won't load"); }
     QString routingBlockQuic() const override { return QStringLiteral("Block QUIC"); }
     QString routingBlockQuicHint() const override { return QStringLiteral("Smoother video over VPN"); }
-    QString routingFooter() const override { return QStringLiteral("Changes apply instantly, without dropping the connection. “From subscription” rules are set for the key in your account."); }
+    QString routingFooter() const override
+    {
+        return QStringLiteral("Changes apply instantly, without dropping the connection. “From subscription” rules are "
+                              "set for the key in your account.");
+    }
     QString routingKillSwitch() const override { return QStringLiteral("Block internet without VPN"); }
     QString routingKillSwitchFooter() const override
     {
@@ -327,24 +352,32 @@ public:
     {
         return QStringLiteral("Version %1 is available").arg(latest);
     }
-    QString updateYouHave(const QString& version) const override
+    QString updateYouHave(const QString& version) const override { return QStringLiteral("You have %1").arg(version); }
+    QString updateUnsupported() const override
     {
-        return QStringLiteral("You have %1").arg(version);
+        return QStringLiteral("This version is no longer supported – the connection may not work without an update.");
     }
-    QString updateUnsupported() const override { return QStringLiteral("This version is no longer supported – the connection may not work without an update."); }
-    QString updateConfirmInstall() const override { return QStringLiteral("Confirm the installation in the Android dialog – your keys and settings will be kept."); }
-    QString updatePermissionOpened() const override { return QStringLiteral("Allow Norv VPN to install apps in the settings that opened, then come back – the update will continue automatically. On a TV, settings may take a few seconds to open."); }
-    QString updatePermissionManual() const override { return QStringLiteral("Allow installation manually: Settings → Apps or Security → Install unknown apps → Norv VPN. Then come back here – the update will continue automatically."); }
-    QString updateWindowsNote() const override { return QStringLiteral("The app will close during installation and the VPN will disconnect."); }
-    QString updateFailed(const QString& error) const override
+    QString updateConfirmInstall() const override
     {
-        return QStringLiteral("Failed: %1").arg(error);
+        return QStringLiteral("Confirm the installation in the Android dialog – your keys and settings will be kept.");
     }
+    QString updatePermissionOpened() const override
+    {
+        return QStringLiteral("Allow Norv VPN to install apps in the settings that opened, then come back – the update "
+                              "will continue automatically. On a TV, settings may take a few seconds to open.");
+    }
+    QString updatePermissionManual() const override
+    {
+        return QStringLiteral("Allow installation manually: Settings → Apps or Security → Install unknown apps → Norv "
+                              "VPN. Then come back here – the update will continue automatically.");
+    }
+    QString updateWindowsNote() const override
+    {
+        return QStringLiteral("The app will close during installation and the VPN will disconnect.");
+    }
+    QString updateFailed(const QString& error) const override { return QStringLiteral("Failed: %1").arg(error); }
     QString updateButton() const override { return QStringLiteral("Update"); }
-    QString updateOpenStore(const QString& store) const override
-    {
-        return QStringLiteral("Open %1").arg(store);
-    }
+    QString updateOpenStore(const QString& store) const override { return QStringLiteral("Open %1").arg(store); }
     QString updateAppStore() const override { return QStringLiteral("app store"); }
     QString updateDownload() const override { return QStringLiteral("Download"); }
     QString updateInstall() const override { return QStringLiteral("Install"); }
@@ -368,7 +401,8 @@ public:
     QString buyKeyButton() const override { return QStringLiteral("Buy a key"); }
     QString findKeyNote() const override
     {
-        return QStringLiteral("Find your key and subscription link in your account – each key has a “Connect VPN” button.");
+        return QStringLiteral(
+            "Find your key and subscription link in your account – each key has a “Connect VPN” button.");
     }
     QString clipboardEmpty() const override
     {
@@ -381,14 +415,18 @@ public:
     QString trafficLabel() const override { return QStringLiteral("Traffic"); }
     QString trafficUsed() const override { return QStringLiteral("Traffic used"); }
     QString updatedLabel() const override { return QStringLiteral("Updated"); }
-    QString subscriptionUpdateFailed(const QString& error) const override { return QStringLiteral("Update failed: %1").arg(error); }
+    QString subscriptionUpdateFailed(const QString& error) const override
+    {
+        return QStringLiteral("Update failed: %1").arg(error);
+    }
     QString refreshServerList() const override { return QStringLiteral("Refresh server list"); }
     QString providerWebsite() const override { return QStringLiteral("Provider website"); }
     QString deleteSubscription() const override { return QStringLiteral("Delete subscription"); }
     QString deleteSubscriptionTitle() const override { return QStringLiteral("Delete subscription?"); }
     QString deleteSubscriptionText(const QString& title, qint64 n) const override
     {
-        return QStringLiteral("“%1” and all its servers (%2) will be removed from this device.").arg(title, QString::number(n));
+        return QStringLiteral("“%1” and all its servers (%2) will be removed from this device.")
+            .arg(title, QString::number(n));
     }
     QString cancelButton() const override { return QStringLiteral("Cancel"); }
     QString deleteButton() const override { return QStringLiteral("Delete"); }
@@ -440,7 +478,8 @@ public:
     QString noOtherCountries() const override { return QStringLiteral("No other countries yet"); }
     QString locationFooter() const override
     {
-        return QStringLiteral("Servers in the subscription change right away. If the VPN is on, we reconnect automatically.");
+        return QStringLiteral(
+            "Servers in the subscription change right away. If the VPN is on, we reconnect automatically.");
     }
     QString fastestLocation() const override { return QStringLiteral("Fastest"); }
     QString fastestSubtitle() const override { return QStringLiteral("By latency from this device"); }
@@ -456,7 +495,10 @@ public:
     QString shellProductName() const override { return QStringLiteral("Norv VPN"); }
     QString shellViaAuto() const override { return QStringLiteral("via “Auto”"); }
     QString shellChooseServer() const override { return QStringLiteral("Choose a server from the list on the right"); }
-    QString shellServersEmpty() const override { return QStringLiteral("Paste a key or subscription link from your account."); }
+    QString shellServersEmpty() const override
+    {
+        return QStringLiteral("Paste a key or subscription link from your account.");
+    }
     QString shellSelected() const override { return QStringLiteral("selected"); }
 
     // Command-line control (norvctl)
@@ -492,13 +534,20 @@ public:
     }
     QString ctlHelpKillSwitch() const override
     {
-        return QStringLiteral("Shows whether internet is blocked without VPN (the kill switch), or turns it on or off.");
+        return QStringLiteral(
+            "Shows whether internet is blocked without VPN (the kill switch), or turns it on or off.");
     }
     QString ctlKillSwitchOn() const override { return QStringLiteral("Block internet without VPN: on"); }
     QString ctlKillSwitchOff() const override { return QStringLiteral("Block internet without VPN: off"); }
     QString ctlUsage(const QString& usage) const override { return QStringLiteral("usage: %1").arg(usage); }
-    QString ctlUnknownCommand(const QString& name) const override { return QStringLiteral("unknown command %1").arg(name); }
-    QString ctlUnknownOption(const QString& option) const override { return QStringLiteral("unknown option %1").arg(option); }
+    QString ctlUnknownCommand(const QString& name) const override
+    {
+        return QStringLiteral("unknown command %1").arg(name);
+    }
+    QString ctlUnknownOption(const QString& option) const override
+    {
+        return QStringLiteral("unknown option %1").arg(option);
+    }
     QString ctlWrongArguments() const override { return QStringLiteral("wrong number of arguments"); }
     QString ctlConnected() const override { return QStringLiteral("Connected"); }
     QString ctlDisconnected() const override { return QStringLiteral("Disconnected"); }
@@ -517,7 +566,10 @@ public:
     {
         return QStringLiteral("No server is selected: import a key or select a server first");
     }
-    QString ctlNoSuchServer(const QString& id) const override { return QStringLiteral("No server has the id %1").arg(id); }
+    QString ctlNoSuchServer(const QString& id) const override
+    {
+        return QStringLiteral("No server has the id %1").arg(id);
+    }
     QString ctlAmbiguousServer(const QString& id) const override
     {
         return QStringLiteral("Several servers have the id %1: give more of it").arg(id);
@@ -554,7 +606,8 @@ public:
     QString ctlAppNoAnswer() const override { return QStringLiteral("Norv VPN did not answer in time"); }
     QString ctlInputTooLarge(qint64 mebibytes) const override
     {
-        return QStringLiteral("Standard input holds more than %1 MiB, more than any key or subscription").arg(mebibytes);
+        return QStringLiteral("Standard input holds more than %1 MiB, more than any key or subscription")
+            .arg(mebibytes);
     }
 
     QString storeNoSpace() const override { return QStringLiteral("Not enough disk space to save"); }

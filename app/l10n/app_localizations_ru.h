@@ -15,8 +15,14 @@ public:
     QString languageEnglish() const override { return QStringLiteral("English"); }
 
     // Time left before a subscription ends
-    QString fmtInDays(qint64 n) const override { return plural(n, u"через %1 день", u"через %1 дня", u"через %1 дней"); }
-    QString fmtInHours(qint64 n) const override { return plural(n, u"через %1 час", u"через %1 часа", u"через %1 часов"); }
+    QString fmtInDays(qint64 n) const override
+    {
+        return plural(n, u"через %1 день", u"через %1 дня", u"через %1 дней");
+    }
+    QString fmtInHours(qint64 n) const override
+    {
+        return plural(n, u"через %1 час", u"через %1 часа", u"через %1 часов");
+    }
     QString fmtInMinutes(qint64 n) const override
     {
         return plural(n, u"через %1 минуту", u"через %1 минуты", u"через %1 минут");
@@ -117,7 +123,10 @@ public:
     {
         return QStringLiteral("нет связи с сервером обновлений – проверьте интернет и нажмите «Обновить» ещё раз");
     }
-    QString updateDownloadHttp(qint64 status) const override { return QStringLiteral("скачивание: HTTP %1").arg(status); }
+    QString updateDownloadHttp(qint64 status) const override
+    {
+        return QStringLiteral("скачивание: HTTP %1").arg(status);
+    }
     QString updateBadFileName() const override { return QStringLiteral("имя файла обновления недопустимо"); }
     QString updateInstallerNotStarted() const override { return QStringLiteral("установщик не запустился"); }
 
@@ -141,7 +150,10 @@ public:
     QString homeEstablishing() const override { return QStringLiteral("Устанавливаем защищённое соединение"); }
     QString homeProtected() const override { return QStringLiteral("Защищено"); }
     QString homeAddServerTitle() const override { return QStringLiteral("Добавьте сервер"); }
-    QString homeAddServerHint() const override { return QStringLiteral("Отсканируйте QR-код или вставьте ключ из личного кабинета – дальше одно нажатие."); }
+    QString homeAddServerHint() const override
+    {
+        return QStringLiteral("Отсканируйте QR-код или вставьте ключ из личного кабинета – дальше одно нажатие.");
+    }
     QString homeDownload() const override { return QStringLiteral("Загрузка"); }
     QString homeUpload() const override { return QStringLiteral("Отдача"); }
     QString homeMbps() const override { return QStringLiteral("Мбит/с"); }
@@ -178,19 +190,27 @@ public:
     }
     QString tunnelCoreMissing(const QStringList& v) const override
     {
-        return withValues(QStringLiteral("Прокси-ядро не найдено: %1. Установите Xray-core (программа «xray») из архива его выпуска или укажите путь к нему как «core» в %2."), v);
+        return withValues(QStringLiteral("Прокси-ядро не найдено: %1. Установите Xray-core (программа «xray») из "
+                                         "архива его выпуска или укажите путь к нему как «core» в %2."),
+                          v);
     }
     QString tunnelCoreUntrusted(const QStringList& v) const override
     {
-        return withValues(QStringLiteral("Прокси-ядро %1 не используется: %2. Оно и все папки над ним должны принадлежать root и быть доступны для записи только ему."), v);
+        return withValues(QStringLiteral("Прокси-ядро %1 не используется: %2. Оно и все папки над ним должны "
+                                         "принадлежать root и быть доступны для записи только ему."),
+                          v);
     }
     QString tunnelCoreTooOld(const QStringList& v) const override
     {
-        return withValues(QStringLiteral("Прокси-ядро %1 версии %2, а Norv VPN нужен Xray-core %3 или новее. Установите более новый выпуск Xray-core."), v);
+        return withValues(QStringLiteral("Прокси-ядро %1 версии %2, а Norv VPN нужен Xray-core %3 или новее. "
+                                         "Установите более новый выпуск Xray-core."),
+                          v);
     }
     QString tunnelGeoFilesMissing(const QStringList& v) const override
     {
-        return withValues(QStringLiteral("Нет файлов данных прокси-ядра geoip.dat и geosite.dat. Положите их рядом с %1 или в /usr/local/share/xray."), v);
+        return withValues(QStringLiteral("Нет файлов данных прокси-ядра geoip.dat и geosite.dat. Положите их рядом с "
+                                         "%1 или в /usr/local/share/xray."),
+                          v);
     }
     QString tunnelTunUnusable(const QStringList& v) const override
     {
@@ -230,7 +250,9 @@ public:
     }
     QString tunnelNeedsApproval(const QStringList& v) const override
     {
-        return withValues(QStringLiteral("Разрешите системное расширение Norv VPN: выполните «sudo setcap cap_net_admin+ep %1», затем подключитесь снова."), v);
+        return withValues(QStringLiteral("Разрешите системное расширение Norv VPN: выполните «sudo setcap "
+                                         "cap_net_admin+ep %1», затем подключитесь снова."),
+                          v);
     }
     QString tunnelExtensionMissing(const QStringList& v) const override
     {
@@ -284,10 +306,7 @@ public:
     QString settingsLanguage() const override { return QStringLiteral("Язык"); }
     QString settingsHelp() const override { return QStringLiteral("Помощь"); }
     QString settingsLogs() const override { return QStringLiteral("Логи"); }
-    QString versionTitle(const QString& version) const override
-    {
-        return QStringLiteral("Версия %1").arg(version);
-    }
+    QString versionTitle(const QString& version) const override { return QStringLiteral("Версия %1").arg(version); }
     QString versionDownloading() const override { return QStringLiteral("Скачиваем обновление…"); }
     QString versionLatestAvailable(const QString& latest) const override
     {
@@ -300,12 +319,18 @@ public:
     QString versionTheAppStore() const override { return QStringLiteral("магазине приложений"); }
     QString versionChecking() const override { return QStringLiteral("Проверяем…"); }
     QString versionCheck() const override { return QStringLiteral("Проверить обновления"); }
-    QString versionCheckFailed() const override { return QStringLiteral("Не удалось проверить обновления – нет связи с сервером"); }
+    QString versionCheckFailed() const override
+    {
+        return QStringLiteral("Не удалось проверить обновления – нет связи с сервером");
+    }
     QString versionUpToDate() const override { return QStringLiteral("У вас последняя версия"); }
 
     // Routing screen
     QString routingWhatGoes() const override { return QStringLiteral("Что пускать через VPN"); }
-    QString routingSubscriptionHint() const override { return QStringLiteral("Правила, заданные для ключа в личном кабинете; без них – всё через VPN"); }
+    QString routingSubscriptionHint() const override
+    {
+        return QStringLiteral("Правила, заданные для ключа в личном кабинете; без них – всё через VPN");
+    }
     QString routingRuDirectHint() const override { return QStringLiteral("Российские сайты и сервисы – мимо VPN"); }
     QString routingAdvanced() const override { return QStringLiteral("Дополнительно"); }
     QString routingBypassLan() const override { return QStringLiteral("Локальная сеть напрямую"); }
@@ -314,11 +339,16 @@ public:
     QString routingBlockAdsHint() const override { return QStringLiteral("Рекламные домены не загружаются"); }
     QString routingBlockQuic() const override { return QStringLiteral("Блокировать QUIC"); }
     QString routingBlockQuicHint() const override { return QStringLiteral("Видео через VPN идёт ровнее"); }
-    QString routingFooter() const override { return QStringLiteral("Изменения применяются сразу, без разрыва соединения. Правила «Как в подписке» задаются у ключа в личном кабинете."); }
+    QString routingFooter() const override
+    {
+        return QStringLiteral("Изменения применяются сразу, без разрыва соединения. Правила «Как в подписке» задаются "
+                              "у ключа в личном кабинете.");
+    }
     QString routingKillSwitch() const override { return QStringLiteral("Блокировать интернет без VPN"); }
     QString routingKillSwitchFooter() const override
     {
-        return QStringLiteral("Пока VPN должен работать, ничего не уходит мимо него – даже если соединение оборвалось.");
+        return QStringLiteral(
+            "Пока VPN должен работать, ничего не уходит мимо него – даже если соединение оборвалось.");
     }
 
     // Logs screen
@@ -335,24 +365,34 @@ public:
     {
         return QStringLiteral("Доступна версия %1").arg(latest);
     }
-    QString updateYouHave(const QString& version) const override
+    QString updateYouHave(const QString& version) const override { return QStringLiteral("У вас %1").arg(version); }
+    QString updateUnsupported() const override
     {
-        return QStringLiteral("У вас %1").arg(version);
+        return QStringLiteral("Эта версия больше не поддерживается – без обновления подключение может не работать.");
     }
-    QString updateUnsupported() const override { return QStringLiteral("Эта версия больше не поддерживается – без обновления подключение может не работать."); }
-    QString updateConfirmInstall() const override { return QStringLiteral("Подтвердите установку в окне Android – ключи и настройки сохранятся."); }
-    QString updatePermissionOpened() const override { return QStringLiteral("Разрешите Norv VPN устанавливать приложения в открывшихся настройках и вернитесь – обновление продолжится само. Настройки на телевизоре могут открываться несколько секунд."); }
-    QString updatePermissionManual() const override { return QStringLiteral("Разрешите установку вручную: «Настройки» → «Приложения» или «Безопасность» → «Установка неизвестных приложений» → Norv VPN. Затем вернитесь сюда – обновление продолжится само."); }
-    QString updateWindowsNote() const override { return QStringLiteral("Приложение закроется на время установки, VPN отключится."); }
-    QString updateFailed(const QString& error) const override
+    QString updateConfirmInstall() const override
     {
-        return QStringLiteral("Не получилось: %1").arg(error);
+        return QStringLiteral("Подтвердите установку в окне Android – ключи и настройки сохранятся.");
     }
+    QString updatePermissionOpened() const override
+    {
+        return QStringLiteral(
+            "Разрешите Norv VPN устанавливать приложения в открывшихся настройках и вернитесь – обновление продолжится "
+            "само. Настройки на телевизоре могут открываться несколько секунд.");
+    }
+    QString updatePermissionManual() const override
+    {
+        return QStringLiteral(
+            "Разрешите установку вручную: «Настройки» → «Приложения» или «Безопасность» → «Установка неизвестных "
+            "приложений» → Norv VPN. Затем вернитесь сюда – обновление продолжится само.");
+    }
+    QString updateWindowsNote() const override
+    {
+        return QStringLiteral("Приложение закроется на время установки, VPN отключится.");
+    }
+    QString updateFailed(const QString& error) const override { return QStringLiteral("Не получилось: %1").arg(error); }
     QString updateButton() const override { return QStringLiteral("Обновить"); }
-    QString updateOpenStore(const QString& store) const override
-    {
-        return QStringLiteral("Открыть %1").arg(store);
-    }
+    QString updateOpenStore(const QString& store) const override { return QStringLiteral("Открыть %1").arg(store); }
     QString updateAppStore() const override { return QStringLiteral("магазин приложений"); }
     QString updateDownload() const override { return QStringLiteral("Скачать"); }
     QString updateInstall() const override { return QStringLiteral("Установить"); }
@@ -389,14 +429,18 @@ public:
     QString trafficLabel() const override { return QStringLiteral("Трафик"); }
     QString trafficUsed() const override { return QStringLiteral("Использовано трафика"); }
     QString updatedLabel() const override { return QStringLiteral("Обновлена"); }
-    QString subscriptionUpdateFailed(const QString& error) const override { return QStringLiteral("Не обновилась: %1").arg(error); }
+    QString subscriptionUpdateFailed(const QString& error) const override
+    {
+        return QStringLiteral("Не обновилась: %1").arg(error);
+    }
     QString refreshServerList() const override { return QStringLiteral("Обновить список серверов"); }
     QString providerWebsite() const override { return QStringLiteral("Сайт провайдера"); }
     QString deleteSubscription() const override { return QStringLiteral("Удалить подписку"); }
     QString deleteSubscriptionTitle() const override { return QStringLiteral("Удалить подписку?"); }
     QString deleteSubscriptionText(const QString& title, qint64 n) const override
     {
-        return QStringLiteral("«%1» и все её серверы (%2) будут удалены с этого устройства.").arg(title, QString::number(n));
+        return QStringLiteral("«%1» и все её серверы (%2) будут удалены с этого устройства.")
+            .arg(title, QString::number(n));
     }
     QString cancelButton() const override { return QStringLiteral("Отмена"); }
     QString deleteButton() const override { return QStringLiteral("Удалить"); }
@@ -464,7 +508,10 @@ public:
     QString shellProductName() const override { return QStringLiteral("Norv VPN"); }
     QString shellViaAuto() const override { return QStringLiteral("через «Авто»"); }
     QString shellChooseServer() const override { return QStringLiteral("Выберите сервер в списке справа"); }
-    QString shellServersEmpty() const override { return QStringLiteral("Вставьте ключ или ссылку на подписку из личного кабинета."); }
+    QString shellServersEmpty() const override
+    {
+        return QStringLiteral("Вставьте ключ или ссылку на подписку из личного кабинета.");
+    }
     QString shellSelected() const override { return QStringLiteral("выбран"); }
 
     // Command-line control (norvctl)
@@ -506,8 +553,14 @@ public:
     QString ctlKillSwitchOn() const override { return QStringLiteral("Блокировать интернет без VPN: включено"); }
     QString ctlKillSwitchOff() const override { return QStringLiteral("Блокировать интернет без VPN: выключено"); }
     QString ctlUsage(const QString& usage) const override { return QStringLiteral("использование: %1").arg(usage); }
-    QString ctlUnknownCommand(const QString& name) const override { return QStringLiteral("неизвестная команда %1").arg(name); }
-    QString ctlUnknownOption(const QString& option) const override { return QStringLiteral("неизвестный параметр %1").arg(option); }
+    QString ctlUnknownCommand(const QString& name) const override
+    {
+        return QStringLiteral("неизвестная команда %1").arg(name);
+    }
+    QString ctlUnknownOption(const QString& option) const override
+    {
+        return QStringLiteral("неизвестный параметр %1").arg(option);
+    }
     QString ctlWrongArguments() const override { return QStringLiteral("неверное число аргументов"); }
     QString ctlConnected() const override { return QStringLiteral("Подключено"); }
     QString ctlDisconnected() const override { return QStringLiteral("Отключено"); }

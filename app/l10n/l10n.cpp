@@ -25,12 +25,9 @@ bool prefersRussian(const QString& code)
 QString appLanguageName(AppLanguage language)
 {
     switch (language) {
-    case AppLanguage::ru:
-        return u"ru"_s;
-    case AppLanguage::en:
-        return u"en"_s;
-    case AppLanguage::system:
-        break;
+    case AppLanguage::ru: return u"ru"_s;
+    case AppLanguage::en: return u"en"_s;
+    case AppLanguage::system: break;
     }
     return u"system"_s;
 }
@@ -106,15 +103,9 @@ bool L10n::resolve()
 {
     QString candidate;
     switch (m_language) {
-    case AppLanguage::ru:
-        candidate = u"ru"_s;
-        break;
-    case AppLanguage::en:
-        candidate = u"en"_s;
-        break;
-    case AppLanguage::system:
-        candidate = systemLocale();
-        break;
+    case AppLanguage::ru: candidate = u"ru"_s; break;
+    case AppLanguage::en: candidate = u"en"_s; break;
+    case AppLanguage::system: candidate = systemLocale(); break;
     }
     if (candidate == m_locale)
         return false;

@@ -16,10 +16,8 @@ int transportRank(const Profile& profile)
         const QString type = uri ? uri->queryValue(u"type").value_or(QString()).toLower() : QString();
         return type == u"xhttp"_s || type == u"splithttp"_s ? 1 : 0;
     }
-    case ProfileProtocol::hysteria2:
-        return 2;
-    default:
-        return 3;
+    case ProfileProtocol::hysteria2: return 2;
+    default: return 3;
     }
 }
 

@@ -116,7 +116,7 @@ QCoro::Task<bool> Corelink::prepare()
 {
     const auto answer = co_await channel().invokeMethod("prepare");
     const bool* granted = answer.get<bool>();
-    co_return granted && *granted;
+    co_return granted&&* granted;
 }
 
 toolkit::EncodableValue Corelink::startArguments(const QString& appMode, const QStringList& apps,
@@ -180,7 +180,7 @@ QCoro::Task<bool> Corelink::blocking()
 {
     const auto answer = co_await channel().invokeMethod("blocking");
     const bool* blocks = answer.get<bool>();
-    co_return blocks && *blocks;
+    co_return blocks&&* blocks;
 }
 
 CorelinkStatusStream& Corelink::statusStream()

@@ -58,7 +58,8 @@ std::optional<int> timedConnect(const QByteArray& host, int port)
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
     for (const addrinfo* address = found; address && Clock::now() < deadline; address = address->ai_next) {
         if (connects(*address, deadline))
-            return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+            return static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     }
     return std::nullopt;
 }

@@ -49,8 +49,7 @@ constexpr Kind kKinds[] = {
 TunnelMessage tunnelMessage(const QString& reported)
 {
     const qsizetype start = reported.indexOf(u"{\"failure\":"_s);
-    const std::optional<tunnel::Failure> failure =
-        start < 0 ? std::nullopt : tunnel::parseFailure(reported.mid(start));
+    const std::optional<tunnel::Failure> failure = start < 0 ? std::nullopt : tunnel::parseFailure(reported.mid(start));
     if (!failure)
         return {reported, false, std::nullopt};
     const QString prefix = reported.left(start);

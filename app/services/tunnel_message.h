@@ -9,8 +9,8 @@ namespace norv {
 
 // What a failure of the tunnel layer tells the user.
 struct TunnelMessage {
-    QString text;        // in the interface's language
-    bool asksAction = false; // the user has to do something: keep it on screen
+    QString text;                // in the interface's language
+    bool asksAction = false;     // the user has to do something: keep it on screen
     std::optional<QDateTime> at; // when the tunnel went down with it, when known
 };
 

@@ -243,8 +243,7 @@ void VpnService::onEngineStatus(VpnConnectionStatus s)
         m_current.reset();
         break;
     case VpnConnectionStatus::starting:
-    case VpnConnectionStatus::stopping:
-        break;
+    case VpnConnectionStatus::stopping: break;
     }
     Q_EMIT status(s);
 }

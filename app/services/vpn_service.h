@@ -24,7 +24,7 @@ struct VpnSession {
     // Sub-session of a separate mobile configuration; carried, unused here.
     // Dormant in this edition: the engine is never given a mobile configuration.
     std::shared_ptr<const VpnSession> mobile;
-    QList<Profile> servers; // never empty
+    QList<Profile> servers;            // never empty
     std::optional<QString> selectedId; // none: the core balances
     std::optional<RoutingProfile> routingProfile;
     RoutingSettings routing;

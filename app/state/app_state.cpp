@@ -61,7 +61,8 @@ void AppState::LibraryChange::commit()
         m_batch.commit();
     } catch (const StoreWriteError& error) {
         restore();
-        throw Exception(error.diskFull() ? texts().storeNoSpace() : texts().storeSaveFailed(QString::fromUtf8(error.what())));
+        throw Exception(error.diskFull() ? texts().storeNoSpace()
+                                         : texts().storeSaveFailed(QString::fromUtf8(error.what())));
     }
     m_state.publishLogNames();
 }
@@ -193,7 +194,8 @@ bool AppState::isProbing(const QString& profileId) const
 
 RoutingSettings AppState::loadRouting(const KvStore& store)
 {
-    return RoutingSettings::fromStoredText(store.getString(QString::fromLatin1(kRoutingSettingsKey)).value_or(QString()));
+    return RoutingSettings::fromStoredText(
+        store.getString(QString::fromLatin1(kRoutingSettingsKey)).value_or(QString()));
 }
 
 void AppState::migrateLegacyProfiles()
@@ -257,7 +259,8 @@ QList<Profile> AppState::buildSubscriptionProfiles(const Subscription& subscript
 void AppState::dropLatenciesOf(const QString& subscriptionId, const QSet<QString>& keep)
 {
     const QString prefix = subscriptionId + u'-';
-    m_latencies.removeIf([&](const auto& entry) { return entry.key().startsWith(prefix) && !keep.contains(entry.key()); });
+    m_latencies.removeIf(
+        [&](const auto& entry) { return entry.key().startsWith(prefix) && !keep.contains(entry.key()); });
 }
 
 QCoro::Task<ImportResult> AppState::importKey(QString text)
@@ -377,8 +380,8 @@ QCoro::Task<void> AppState::refreshSubscription(QString subscriptionId)
     try {
         const ResolvedKey resolved = co_await m_resolver.fetchSubscription(looked->url);
         // Removed while the fetch ran: nothing to write back to.
-        const std::optional<Subscription> current =
-            *alive ? m_subscriptionRepository.byId(subscriptionId) : std::nullopt;
+        const std::optional<Subscription> current = *alive ? m_subscriptionRepository.byId(subscriptionId)
+                                                           : std::nullopt;
         if (current) {
             const QList<Profile> built = buildSubscriptionProfiles(*current, resolved);
             LibraryChange change(*this);
@@ -429,7 +432,8 @@ QCoro::Task<void> AppState::refreshDueSubscriptions()
         const QDateTime at = now();
         for (const Subscription& subscription : m_subscriptionRepository.getAll()) {
             const bool due = !subscription.lastUpdatedAt
-                || std::chrono::milliseconds(subscription.lastUpdatedAt->msecsTo(at)) >= subscription.updateInterval();
+                             || std::chrono::milliseconds(subscription.lastUpdatedAt->msecsTo(at))
+                                    >= subscription.updateInterval();
             if (!due)
                 continue;
             co_await refreshSubscription(subscription.id);

@@ -29,9 +29,9 @@
 #include "features/subscriptions/subscription.h"
 #include "features/subscriptions/subscription_repository.h"
 #include "import_result.h"
-#include "task_result.h"
 #include "services/latency_probe.h"
 #include "services/vpn_service.h"
+#include "task_result.h"
 
 namespace norv {
 

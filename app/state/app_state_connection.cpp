@@ -7,8 +7,8 @@
 #include <QCoro/QCoroTimer>
 
 #include "dispatcher.h"
-#include "l10n/l10n.h"
 #include "features/servers/server_display.h"
+#include "l10n/l10n.h"
 #include "services/auto_fallback.h"
 #include "services/tunnel_message.h"
 #include "utils/logger.h"
@@ -219,8 +219,9 @@ QCoro::Task<void> AppState::selectAuto(QString subscriptionId)
     if (servers.isEmpty())
         co_return;
     const QSet<QString>& running = m_service->runningTags();
-    const bool allInCore = !running.isEmpty()
-        && std::all_of(servers.cbegin(), servers.cend(), [&](const Profile& p) { return running.contains(p.id); });
+    const bool allInCore = !running.isEmpty() && std::all_of(servers.cbegin(), servers.cend(), [&](const Profile& p) {
+        return running.contains(p.id);
+    });
     LibraryChange change(*this);
     if (!m_selected || m_selected->subscriptionId != subscriptionId) {
         m_selected = servers.first();
@@ -240,8 +241,9 @@ void AppState::followSelection(const QString& reason)
 {
     if (m_status != ConnectionStatus::connected || !m_selected)
         return;
-    const std::optional<QString> tag =
-        m_service->runningTags().contains(m_selected->id) ? std::optional<QString>(m_selected->id) : std::nullopt;
+    const std::optional<QString> tag = m_service->runningTags().contains(m_selected->id)
+                                           ? std::optional<QString>(m_selected->id)
+                                           : std::nullopt;
     // Started at once, so the switch shows before the screen is drawn again;
     // the import that caused it does not wait for the tunnel.
     toolkit::detach(switchRunning(tag, reason));
@@ -442,10 +444,11 @@ QCoro::Task<void> AppState::checkSelectedServer(int generation)
     QHash<QString, int> results;
     bool measured = true;
     {
-        ScopedConnection collecting(QObject::connect(m_service, &VpnService::delay, this, [&results](const VpnDelays& d) {
-            for (auto it = d.cbegin(); it != d.cend(); ++it)
-                results.insert(it.key(), it.value());
-        }));
+        ScopedConnection collecting(
+            QObject::connect(m_service, &VpnService::delay, this, [&results](const VpnDelays& d) {
+                for (auto it = d.cbegin(); it != d.cend(); ++it)
+                    results.insert(it.key(), it.value());
+            }));
         try {
             co_await m_service->urlTestAll();
         } catch (...) {
@@ -475,7 +478,7 @@ QCoro::Task<void> AppState::checkSelectedServer(int generation)
     }
     ++m_autoSwitches;
     logVpnInfo(u"Автонастройка: %1 не отвечает → %2"_s.arg(profileLogName(current.name, current.id),
-                                                              profileLogName(fallback->name, fallback->id)));
+                                                           profileLogName(fallback->name, fallback->id)));
     co_await switchToProfile(*fallback);
     if (!*alive)
         co_return;

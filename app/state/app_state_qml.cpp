@@ -109,7 +109,8 @@ QCoro::QmlTask AppState::importKeyAsync(const QString& text)
 QCoro::QmlTask AppState::importSubscriptionAsync(const QString& url, const QVariant& makeActive)
 {
     const std::optional<bool> active = makeActive.isValid() && !makeActive.isNull()
-        ? std::optional<bool>(makeActive.toBool()) : std::nullopt;
+                                           ? std::optional<bool>(makeActive.toBool())
+                                           : std::nullopt;
     return forQml(afterImport(importSubscription(url, active)));
 }
 

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-
 namespace norv {
 
 AppState& AppStateScope::of(const QObject* context)

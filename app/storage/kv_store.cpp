@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -124,7 +124,8 @@ void appendJsonString(std::string& out, QByteArrayView utf8)
 [[noreturn]] void throwErrno(const QString& what, const QString& path)
 {
     const int error = errno;
-    throw StoreWriteError(error, (what + u' ' + path + u": "_s + QString::fromLocal8Bit(std::strerror(error))).toStdString());
+    throw StoreWriteError(error,
+                          (what + u' ' + path + u": "_s + QString::fromLocal8Bit(std::strerror(error))).toStdString());
 }
 
 // Like `mkdir -p`, but directories it creates are private to the owner: the
@@ -259,7 +260,6 @@ size_t valueEnd(const QByteArray& text, size_t at)
     return i == at ? std::string::npos : i;
 }
 
-
 } // namespace
 
 bool StoreWriteError::diskFull() const
@@ -285,7 +285,7 @@ bool renameNoReplace(const QString& from, const QString& to)
 {
     return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
                        RENAME_NOREPLACE)
-        == 0;
+           == 0;
 }
 
 // Temporary files a killed writer left (the app's own older versions used
@@ -299,8 +299,9 @@ void removeStaleTemporaries(const QString& file)
     for (const QString& name : directory.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
         const QStringView suffix = QStringView(name).mid(prefix.size());
         const bool temporary = suffix == u"tmp"
-            || (suffix.size() == 6 && suffix != u"broken"
-                && std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 0x80; }));
+                               || (suffix.size() == 6 && suffix != u"broken"
+                                   && std::all_of(suffix.begin(), suffix.end(),
+                                                  [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 0x80; }));
         if (temporary)
             directory.remove(name);
     }
@@ -383,10 +384,12 @@ KvStore::Map KvStore::parse(const QByteArray& content, QString& damage)
         // Members of other types (null, numbers, arrays, objects) are dropped.
         if (!value.is_string() && !value.is_boolean())
             return;
-        Value stored = value.is_string() ? Value(QString::fromStdString(value.get<std::string>())) : Value(value.get<bool>());
+        Value stored = value.is_string() ? Value(QString::fromStdString(value.get<std::string>()))
+                                         : Value(value.get<bool>());
         const QString name = QString::fromStdString(key);
         // A repeated member keeps its first place and its last value.
-        const auto it = std::find_if(data.begin(), data.end(), [&name](const Entry& entry) { return entry.key == name; });
+        const auto it = std::find_if(data.begin(), data.end(),
+                                     [&name](const Entry& entry) { return entry.key == name; });
         if (it != data.end())
             *it = makeEntry(name, std::move(stored));
         else

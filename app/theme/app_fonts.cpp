@@ -37,12 +37,10 @@ QString loadFamily(std::initializer_list<QString> files, const QString& fallback
 AppFontFamilies loadFamilies()
 {
     AppFontFamilies families;
-    families.base = loadFamily({u"Inter-Regular.otf"_s, u"Inter-Medium.otf"_s, u"Inter-SemiBold.otf"_s,
-                                u"Inter-Bold.otf"_s},
-                               u"Inter"_s);
-    families.display = loadFamily({u"SpaceGrotesk-Medium.ttf"_s, u"SpaceGrotesk-SemiBold.ttf"_s,
-                                   u"SpaceGrotesk-Bold.ttf"_s},
-                                  families.base);
+    families.base = loadFamily(
+        {u"Inter-Regular.otf"_s, u"Inter-Medium.otf"_s, u"Inter-SemiBold.otf"_s, u"Inter-Bold.otf"_s}, u"Inter"_s);
+    families.display = loadFamily(
+        {u"SpaceGrotesk-Medium.ttf"_s, u"SpaceGrotesk-SemiBold.ttf"_s, u"SpaceGrotesk-Bold.ttf"_s}, families.base);
     families.mono = loadFamily({u"JetBrainsMono-Regular.ttf"_s, u"JetBrainsMono-Bold.ttf"_s}, u"monospace"_s);
     // Reading the system's fonts is left to the first text otherwise, on the main thread.
     QFontDatabase::families();

@@ -50,8 +50,8 @@ AppIconData AppIcons::radioWaves()
 AppIconData AppIcons::globe()
 {
     return icon(u"globe"_s,
-                {circle(12, 12, 9), u"M3.5 9h17"_s, u"M3.5 15h17"_s,
-                 u"M12 3c-2.4 2.5-3.6 5.5-3.6 9s1.2 6.5 3.6 9"_s, u"M12 3c2.4 2.5 3.6 5.5 3.6 9s-1.2 6.5-3.6 9"_s},
+                {circle(12, 12, 9), u"M3.5 9h17"_s, u"M3.5 15h17"_s, u"M12 3c-2.4 2.5-3.6 5.5-3.6 9s1.2 6.5 3.6 9"_s,
+                 u"M12 3c2.4 2.5 3.6 5.5 3.6 9s-1.2 6.5-3.6 9"_s},
                 1.8);
 }
 
@@ -82,18 +82,18 @@ AppIconData AppIcons::moreDots()
 
 AppIconData AppIcons::clipboard()
 {
-    return icon(u"clipboard"_s,
-                {u"M8.5 4.5H7A2 2 0 0 0 5 6.5v13A2 2 0 0 0 7 21.5h10a2 2 0 0 0 2-2v-13a2 2 0 0 0-2-2h-1.5"_s,
-                 u"M10 2.5h4a1.5 1.5 0 0 1 1.5 1.5v1a1.5 1.5 0 0 1-1.5 1.5h-4A1.5 1.5 0 0 1 8.5 5V4A1.5 1.5 0 0 1 10 2.5z"_s,
-                 u"M9 12h6"_s, u"M9 16h4"_s},
-                1.8);
+    return icon(
+        u"clipboard"_s,
+        {u"M8.5 4.5H7A2 2 0 0 0 5 6.5v13A2 2 0 0 0 7 21.5h10a2 2 0 0 0 2-2v-13a2 2 0 0 0-2-2h-1.5"_s,
+         u"M10 2.5h4a1.5 1.5 0 0 1 1.5 1.5v1a1.5 1.5 0 0 1-1.5 1.5h-4A1.5 1.5 0 0 1 8.5 5V4A1.5 1.5 0 0 1 10 2.5z"_s,
+         u"M9 12h6"_s, u"M9 16h4"_s},
+        1.8);
 }
 
 AppIconData AppIcons::shoppingBag()
 {
     return icon(u"shoppingBag"_s,
-                {u"M5.5 7.5h13l1 12a2 2 0 0 1-2 2.2H6.5a2 2 0 0 1-2-2.2z"_s, u"M8.5 10V7a3.5 3.5 0 0 1 7 0v3"_s},
-                1.8);
+                {u"M5.5 7.5h13l1 12a2 2 0 0 1-2 2.2H6.5a2 2 0 0 1-2-2.2z"_s, u"M8.5 10V7a3.5 3.5 0 0 1 7 0v3"_s}, 1.8);
 }
 
 AppIconData AppIcons::refresh()
@@ -142,15 +142,15 @@ AppIconData AppIcons::arrowUp()
 
 AppIconData AppIcons::routeArrows()
 {
-    return icon(u"routeArrows"_s, {u"M4.5 8h14"_s, u"M15 4.5 18.5 8 15 11.5"_s, u"M19.5 16h-14"_s, u"M9 12.5 5.5 16 9 19.5"_s},
-                1.8);
+    return icon(u"routeArrows"_s,
+                {u"M4.5 8h14"_s, u"M15 4.5 18.5 8 15 11.5"_s, u"M19.5 16h-14"_s, u"M9 12.5 5.5 16 9 19.5"_s}, 1.8);
 }
 
 AppIconData AppIcons::terminal()
 {
     return icon(u"terminal"_s,
-                {u"M5 3.5h14a2 2 0 0 1 2 2v13a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-13a2 2 0 0 1 2-2z"_s,
-                 u"M7 9l3 3-3 3"_s, u"M12.5 15.5H17"_s},
+                {u"M5 3.5h14a2 2 0 0 1 2 2v13a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-13a2 2 0 0 1 2-2z"_s, u"M7 9l3 3-3 3"_s,
+                 u"M12.5 15.5H17"_s},
                 1.8);
 }
 
@@ -198,11 +198,9 @@ AppIconData AppIcons::spinnerArc()
 
 QList<AppIconData> AppIcons::all()
 {
-    return {person(),    plus(),      radioWaves(),  globe(),       bolt(),         chevronRight(),
-            chevronLeft(), check(),   moreDots(),    clipboard(),   shoppingBag(),  refresh(),
-            externalLink(), trash(),  clock(),       close(),       arrowDown(),    arrowUp(),
-            routeArrows(), terminal(), copy(),
-            power(),       gear()};
+    return {person(),    plus(),      radioWaves(),  globe(),    bolt(),         chevronRight(), chevronLeft(), check(),
+            moreDots(),  clipboard(), shoppingBag(), refresh(),  externalLink(), trash(),        clock(),       close(),
+            arrowDown(), arrowUp(),   routeArrows(), terminal(), copy(),         power(),        gear()};
 }
 
 } // namespace norv

@@ -27,12 +27,12 @@ public:
     // Shows `content` (created with `properties`) in a sheet on the window of
     // `context`; completes when the sheet has closed. Dismissible sheets
     // also close on a tap outside, Escape and a drag down.
-    static QCoro::Task<void> showAppSheet(QQuickItem* context, QQmlComponent* content,
-                                          QVariantMap properties = {}, bool dismissible = true);
+    static QCoro::Task<void> showAppSheet(QQuickItem* context, QQmlComponent* content, QVariantMap properties = {},
+                                          bool dismissible = true);
 
     // For QML: `AppSheets.show(item, component, {...}).then(() => ...)`.
-    Q_INVOKABLE QCoro::QmlTask show(QQuickItem* context, QQmlComponent* content,
-                                    const QVariantMap& properties = {}, bool dismissible = true);
+    Q_INVOKABLE QCoro::QmlTask show(QQuickItem* context, QQmlComponent* content, const QVariantMap& properties = {},
+                                    bool dismissible = true);
 
 private:
     using QObject::QObject;

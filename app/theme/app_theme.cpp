@@ -19,13 +19,9 @@ ThemeData buildTheme(bool dark)
 } // namespace
 
 AppTheme::AppTheme(DesktopAppearance* appearance, QObject* parent)
-    : QObject(parent),
-      m_appearance(appearance),
-      m_dark(appearance->prefersDark()),
-      m_reduceMotion(appearance->reduceMotion()),
-      m_colors(m_dark ? AppColors::dark() : AppColors::light()),
-      m_from(m_colors),
-      m_to(m_colors)
+    : QObject(parent), m_appearance(appearance), m_dark(appearance->prefersDark()),
+      m_reduceMotion(appearance->reduceMotion()), m_colors(m_dark ? AppColors::dark() : AppColors::light()),
+      m_from(m_colors), m_to(m_colors)
 {
     registerAppFonts();
     m_blend.setStartValue(0.0);
@@ -44,7 +40,8 @@ AppTheme::AppTheme(DesktopAppearance* appearance, QObject* parent)
 
 AppTheme* AppTheme::instance()
 {
-    static auto* const appearance = new DesktopAppearance(QDBusConnection::sessionBus(), DesktopAppearance::defaultMemoryFile());
+    static auto* const appearance = new DesktopAppearance(QDBusConnection::sessionBus(),
+                                                          DesktopAppearance::defaultMemoryFile());
     static auto* const theme = new AppTheme(appearance);
     return theme;
 }

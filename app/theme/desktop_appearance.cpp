@@ -1,11 +1,11 @@
 #include "desktop_appearance.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -73,10 +73,7 @@ void rememberScheme(const QString& file, DesktopAppearance::ColorScheme scheme)
 } // namespace
 
 DesktopAppearance::DesktopAppearance(const QDBusConnection& bus, QString memoryFile, QObject* parent)
-    : QObject(parent),
-      m_bus(bus),
-      m_memoryFile(std::move(memoryFile)),
-      m_scheme(rememberedScheme(m_memoryFile)),
+    : QObject(parent), m_bus(bus), m_memoryFile(std::move(memoryFile)), m_scheme(rememberedScheme(m_memoryFile)),
       m_paletteDark(isDarkPalette(QGuiApplication::palette()))
 {
     qApp->installEventFilter(this);
@@ -154,12 +151,9 @@ DesktopAppearance::ColorScheme DesktopAppearance::schemeFromPortal(const QVarian
     if (!ok || value.userType() == QMetaType::QString)
         return ColorScheme::NoPreference;
     switch (number) {
-    case 1:
-        return ColorScheme::Dark;
-    case 2:
-        return ColorScheme::Light;
-    default:
-        return ColorScheme::NoPreference;
+    case 1: return ColorScheme::Dark;
+    case 2: return ColorScheme::Light;
+    default: return ColorScheme::NoPreference;
     }
 }
 
@@ -171,12 +165,9 @@ bool DesktopAppearance::isDarkPalette(const QPalette& palette)
 bool DesktopAppearance::resolveDark(ColorScheme scheme, bool paletteDark)
 {
     switch (scheme) {
-    case ColorScheme::Dark:
-        return true;
-    case ColorScheme::Light:
-        return false;
-    case ColorScheme::NoPreference:
-        break;
+    case ColorScheme::Dark: return true;
+    case ColorScheme::Light: return false;
+    case ColorScheme::NoPreference: break;
     }
     return paletteDark;
 }

@@ -16,10 +16,8 @@ bool isModifierOnly(int key)
     case Qt::Key_Alt:
     case Qt::Key_AltGr:
     case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-        return true;
-    default:
-        return false;
+    case Qt::Key_NumLock: return true;
+    default: return false;
     }
 }
 
@@ -52,11 +50,8 @@ bool FocusHighlight::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseButtonPress:
     case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-        setKeyboard(false);
-        break;
-    default:
-        break;
+    case QEvent::TabletPress: setKeyboard(false); break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -86,8 +86,8 @@ QString fixedPoint(double value, int places)
     // Every double has a finite decimal expansion of at most 1074 fractional
     // digits: write it out whole and round the digits by hand.
     std::array<char, 1500> buffer{};
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value), std::chars_format::fixed, 1100);
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                                      std::chars_format::fixed, 1100);
     const std::string exact(buffer.data(), result.ptr);
     const size_t dot = exact.find('.');
     std::string digits = exact.substr(0, dot) + exact.substr(dot + 1, size_t(places));

@@ -25,8 +25,9 @@ QString identity(const AppIconData& icon)
 
 QByteArray IconDocuments::svg(const AppIconData& icon, qreal strokeWidth)
 {
-    QString text = uR"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" width="24" height="24" fill="none" stroke="#000000" stroke-width="%1" stroke-linecap="round" stroke-linejoin="round">)"_s
-                       .arg(strokeWidth);
+    QString text
+        = uR"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" width="24" height="24" fill="none" stroke="#000000" stroke-width="%1" stroke-linecap="round" stroke-linejoin="round">)"_s
+              .arg(strokeWidth);
     for (const QString& path : icon.paths)
         text += uR"(<path d="%1"/>)"_s.arg(path.toHtmlEscaped());
     text += u"</svg>"_s;

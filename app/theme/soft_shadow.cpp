@@ -98,11 +98,26 @@ void SoftShadow::changed(qreal& field, qreal value)
     update();
 }
 
-void SoftShadow::setBlur(qreal blur) { changed(m_blur, std::max<qreal>(blur, 0)); }
-void SoftShadow::setSpread(qreal spread) { changed(m_spread, spread); }
-void SoftShadow::setOffsetX(qreal offset) { changed(m_offsetX, offset); }
-void SoftShadow::setOffsetY(qreal offset) { changed(m_offsetY, offset); }
-void SoftShadow::setCornerRadius(qreal radius) { changed(m_cornerRadius, std::max<qreal>(radius, 0)); }
+void SoftShadow::setBlur(qreal blur)
+{
+    changed(m_blur, std::max<qreal>(blur, 0));
+}
+void SoftShadow::setSpread(qreal spread)
+{
+    changed(m_spread, spread);
+}
+void SoftShadow::setOffsetX(qreal offset)
+{
+    changed(m_offsetX, offset);
+}
+void SoftShadow::setOffsetY(qreal offset)
+{
+    changed(m_offsetY, offset);
+}
+void SoftShadow::setCornerRadius(qreal radius)
+{
+    changed(m_cornerRadius, std::max<qreal>(radius, 0));
+}
 
 qreal SoftShadow::sigmaFor(qreal blur)
 {
@@ -111,7 +126,8 @@ qreal SoftShadow::sigmaFor(qreal blur)
 
 qreal SoftShadow::extent() const
 {
-    return std::ceil(3 * sigmaFor(m_blur) + std::max<qreal>(m_spread, 0) + std::max(std::abs(m_offsetX), std::abs(m_offsetY)));
+    return std::ceil(3 * sigmaFor(m_blur) + std::max<qreal>(m_spread, 0)
+                     + std::max(std::abs(m_offsetX), std::abs(m_offsetY)));
 }
 
 void SoftShadow::gaussianBlur(QImage& alpha, qreal sigma)
@@ -161,8 +177,7 @@ QImage SoftShadow::drawnImage(qreal dpr, int* reduction) const
     const QRectF caster(reach, reach, width() - 2 * reach, height() - 2 * reach);
     if (caster.width() <= 0 || caster.height() <= 0 || m_color.alpha() == 0)
         return {};
-    const QRectF shadow =
-        caster.adjusted(-m_spread, -m_spread, m_spread, m_spread).translated(m_offsetX, m_offsetY);
+    const QRectF shadow = caster.adjusted(-m_spread, -m_spread, m_spread, m_spread).translated(m_offsetX, m_offsetY);
     if (shadow.width() <= 0 || shadow.height() <= 0)
         return {};
 
@@ -170,14 +185,21 @@ QImage SoftShadow::drawnImage(qreal dpr, int* reduction) const
     const qreal sigma = sigmaFor(m_blur) * dpr;
     *reduction = reductionFor(sigma);
     const QString key = QStringLiteral("%1x%2@%3 %4 %5 %6,%7 %8 %9")
-                            .arg(width()).arg(height()).arg(dpr).arg(m_blur).arg(m_spread).arg(m_offsetX)
-                            .arg(m_offsetY).arg(m_cornerRadius).arg(m_color.rgba());
+                            .arg(width())
+                            .arg(height())
+                            .arg(dpr)
+                            .arg(m_blur)
+                            .arg(m_spread)
+                            .arg(m_offsetX)
+                            .arg(m_offsetY)
+                            .arg(m_cornerRadius)
+                            .arg(m_color.rgba());
     static QMutex cacheLock;
     QMutexLocker locked(&cacheLock);
     if (const QImage* drawn = drawnShadows().object(key))
         return *drawn;
-    const qreal radius =
-        std::min({std::max<qreal>(m_cornerRadius + m_spread, 0), shadow.width() / 2, shadow.height() / 2});
+    const qreal radius = std::min(
+        {std::max<qreal>(m_cornerRadius + m_spread, 0), shadow.width() / 2, shadow.height() / 2});
     QPainterPath shape;
     shape.addRoundedRect(QRectF(shadow.topLeft() * dpr, shadow.size() * dpr), radius * dpr, radius * dpr);
     const QImage mask = blurredMask(pixels, shape, sigma, *reduction);

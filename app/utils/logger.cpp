@@ -113,7 +113,8 @@ void setLoggedProfiles(const QList<std::pair<QString, QString>>& idsAndNames)
             profiles[prefix].append({id, profileLogName(name, id)});
     }
     for (auto& bucket : profiles)
-        std::sort(bucket.begin(), bucket.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     loggedProfiles() = std::move(profiles);
 }
 

@@ -14,8 +14,7 @@ namespace norv {
 inline void setRepeat(QTimer& timer, std::chrono::milliseconds interval)
 {
     timer.setInterval(interval);
-    timer.setTimerType(interval.count() > 0 && interval.count() % 1000 == 0 ? Qt::VeryCoarseTimer
-                                                                              : Qt::CoarseTimer);
+    timer.setTimerType(interval.count() > 0 && interval.count() % 1000 == 0 ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
 }
 
 } // namespace norv

@@ -138,8 +138,8 @@ public:
                 }
             }
         }
-        throw std::runtime_error(QFileInfo(program).fileName().toStdString() + " never showed " +
-                                 firstFrameItem.toStdString() + ": " + m_process.readAll().toStdString());
+        throw std::runtime_error(QFileInfo(program).fileName().toStdString() + " never showed "
+                                 + firstFrameItem.toStdString() + ": " + m_process.readAll().toStdString());
     }
     ~Launched()
     {
@@ -176,8 +176,8 @@ void seedStore(const JourneyEnvironment& world, int count)
     subscription.url = u"http://127.0.0.1:9/sub/bench"_s;
     subscription.meta.title = u"Bench Pool"_s;
     subscription.addedAt = QDateTime::currentDateTime();
-    const QList<norv::Profile> profiles =
-        norv::ProfileFactory::fromAllKeys(links.join(u'\n'), {std::nullopt, subscription.id, subscription.url});
+    const QList<norv::Profile> profiles = norv::ProfileFactory::fromAllKeys(
+        links.join(u'\n'), {std::nullopt, subscription.id, subscription.url});
     std::unique_ptr<norv::KvStore> store = norv::KvStore::open(world.storeFile(), {});
     norv::SubscriptionRepository(*store).upsert(subscription);
     norv::ProfileRepository repository(*store);
@@ -276,10 +276,10 @@ void idleRows(Table& table, const QString& what, qint64 pid, std::chrono::second
     const double wakes = double(woken) / wall;
     const QString seconds = QString::number(duration.count());
     log(u"idle %1: %2"_s.arg(what, threads.join(u", "_s)));
-    table.row(u"idle %1 s %2: CPU of wall time"_s.arg(seconds, what), number(cpuPercent, 2) + u" %"_s, u"< 0.5 %"_s,
-              {}, cpuPercent < 0.5);
-    table.row(u"idle %1 s %2: wakes of the process"_s.arg(seconds, what), number(wakes, 2) + u" /s"_s, wakeTarget,
-              {}, wakes <= maxWakesPerSecond);
+    table.row(u"idle %1 s %2: CPU of wall time"_s.arg(seconds, what), number(cpuPercent, 2) + u" %"_s, u"< 0.5 %"_s, {},
+              cpuPercent < 0.5);
+    table.row(u"idle %1 s %2: wakes of the process"_s.arg(seconds, what), number(wakes, 2) + u" /s"_s, wakeTarget, {},
+              wakes <= maxWakesPerSecond);
 }
 
 void idleDisconnected(const Settings& settings, Table& table)
@@ -335,8 +335,7 @@ void idleConnected(const Settings& settings, Table& table)
     app->waitForShown(u"heroTitle"_s, u"Protected"_s, 5s);
     app->request({{u"do"_s, u"minimize"_s}});
     spin(1s);
-    idleRows(table, u"connected, window minimised"_s, app->pid(), settings.idle, 2.0,
-             u"≤ 2 /s (ticker, sampler)"_s);
+    idleRows(table, u"connected, window minimised"_s, app->pid(), settings.idle, 2.0, u"≤ 2 /s (ticker, sampler)"_s);
     stillConnected();
     // The environment stops the tunnel left running.
 }
@@ -393,9 +392,10 @@ void largeSubscription(Table& table)
     const auto probing = [&] {
         const QJsonArray buttons = app->items(u"checkPingButton"_s, {u"loading"_s});
         return !buttons.isEmpty()
-            && buttons.first().toObject().value(u"properties"_s).toObject().value(u"loading"_s).toBool();
+               && buttons.first().toObject().value(u"properties"_s).toObject().value(u"loading"_s).toBool();
     };
-    app->waitFor(u"the probes to end"_s, [&] { return !probing(); }, 120s);
+    app->waitFor(
+        u"the probes to end"_s, [&] { return !probing(); }, 120s);
     const long long probed = nowNs();
     long long longestGap = 0;
     long long previous = 0;

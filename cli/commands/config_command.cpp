@@ -48,28 +48,30 @@ norv::XrayConfigBuilder readSession(const Json& session)
 
 } // namespace
 
-NORV_CLI_COMMAND({u"config"_s, u"[--pin] < SESSION"_s, [](QStringList args, cli::CliIo io) -> QCoro::Task<int> {
-    const bool pin = args == QStringList{u"--pin"_s};
-    if (!args.isEmpty() && !pin) {
-        io.err << "usage: norvctl config [--pin] < SESSION\n";
-        co_return cli::UsageError;
-    }
-    std::optional<norv::XrayConfigBuilder> builder;
-    try {
-        builder = readSession(Json::parse(cli::readStandardInput().toStdString()));
-    } catch (const std::exception& error) {
-        io.err << "norvctl config: unreadable session: " << QString::fromUtf8(error.what()) << '\n';
-        co_return cli::UsageError;
-    }
-    Json document;
-    try {
-        document = builder->build();
-    } catch (const std::exception& error) {
-        io.err << QString::fromUtf8(error.what()) << '\n';
-        co_return cli::NothingFound;
-    }
-    if (pin)
-        co_await norv::XrayOutbound::pinAddresses(document["outbounds"]);
-    io.out << QString::fromStdString(document.dump()) << '\n';
-    co_return cli::Success;
-}, u"Prints the core configuration the app builds for a session (JSON on standard input)."_s});
+NORV_CLI_COMMAND({u"config"_s, u"[--pin] < SESSION"_s,
+                  [](QStringList args, cli::CliIo io) -> QCoro::Task<int> {
+                      const bool pin = args == QStringList{u"--pin"_s};
+                      if (!args.isEmpty() && !pin) {
+                          io.err << "usage: norvctl config [--pin] < SESSION\n";
+                          co_return cli::UsageError;
+                      }
+                      std::optional<norv::XrayConfigBuilder> builder;
+                      try {
+                          builder = readSession(Json::parse(cli::readStandardInput().toStdString()));
+                      } catch (const std::exception& error) {
+                          io.err << "norvctl config: unreadable session: " << QString::fromUtf8(error.what()) << '\n';
+                          co_return cli::UsageError;
+                      }
+                      Json document;
+                      try {
+                          document = builder->build();
+                      } catch (const std::exception& error) {
+                          io.err << QString::fromUtf8(error.what()) << '\n';
+                          co_return cli::NothingFound;
+                      }
+                      if (pin)
+                          co_await norv::XrayOutbound::pinAddresses(document["outbounds"]);
+                      io.out << QString::fromStdString(document.dump()) << '\n';
+                      co_return cli::Success;
+                  },
+                  u"Prints the core configuration the app builds for a session (JSON on standard input)."_s});

@@ -9,7 +9,8 @@ namespace {
 const bool registered = [] {
     for (const norv::ControlCommand& command : norv::AppControl::commands()) {
         const QString name = command.name;
-        cli::CliRegistry::add({name, command.arguments + QStringLiteral(" [--json]"),
+        cli::CliRegistry::add({name,
+                               command.arguments + QStringLiteral(" [--json]"),
                                [name](QStringList args, cli::CliIo io) {
                                    args.prepend(name);
                                    return cli::runControlCommand(std::move(args), io);

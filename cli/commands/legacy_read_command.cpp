@@ -7,19 +7,21 @@
 
 using namespace Qt::StringLiterals;
 
-NORV_CLI_COMMAND({u"legacy-read"_s, u"DIR"_s, [](QStringList args, cli::CliIo io) -> QCoro::Task<int> {
-    if (args.size() != 1) {
-        io.err << "usage: norvctl legacy-read DIR\n";
-        co_return cli::UsageError;
-    }
-    const auto entries = norv::LegacyMmkv::read(args.first());
-    if (!entries) {
-        io.out << "null\n";
-        co_return cli::NothingFound;
-    }
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : *entries)
-        object[key.toStdString()] = value.toBase64().toStdString();
-    io.out << QString::fromStdString(object.dump()) << '\n';
-    co_return cli::Success;
-}, u"Prints the legacy store in a directory as JSON."_s});
+NORV_CLI_COMMAND({u"legacy-read"_s, u"DIR"_s,
+                  [](QStringList args, cli::CliIo io) -> QCoro::Task<int> {
+                      if (args.size() != 1) {
+                          io.err << "usage: norvctl legacy-read DIR\n";
+                          co_return cli::UsageError;
+                      }
+                      const auto entries = norv::LegacyMmkv::read(args.first());
+                      if (!entries) {
+                          io.out << "null\n";
+                          co_return cli::NothingFound;
+                      }
+                      nlohmann::ordered_json object = nlohmann::ordered_json::object();
+                      for (const auto& [key, value] : *entries)
+                          object[key.toStdString()] = value.toBase64().toStdString();
+                      io.out << QString::fromStdString(object.dump()) << '\n';
+                      co_return cli::Success;
+                  },
+                  u"Prints the legacy store in a directory as JSON."_s});

@@ -5,10 +5,10 @@
 
 #include "cli_command.h"
 #include "features/keys/key_parser.h"
-#include "utils/json/iso_date_time.h"
 #include "features/profiles/profile_factory.h"
 #include "l10n/l10n.h"
 #include "storage/kv_store.h"
+#include "utils/json/iso_date_time.h"
 
 using namespace Qt::StringLiterals;
 
@@ -63,36 +63,38 @@ std::optional<ParseOptions> readOptions(const QStringList& args, QTextStream& er
     return options;
 }
 
-NORV_CLI_COMMAND({u"parse"_s, u"[--lang en|ru] [--expires ISO] [--subscription-id ID] [--subscription-url URL] < KEYS"_s,
+NORV_CLI_COMMAND({u"parse"_s,
+                  u"[--lang en|ru] [--expires ISO] [--subscription-id ID] [--subscription-url URL] < KEYS"_s,
                   [](QStringList args, cli::CliIo io) -> QCoro::Task<int> {
-    const auto options = readOptions(args, io.err);
-    if (!options) {
-        io.err << kUsage;
-        co_return cli::UsageError;
-    }
-    // Choosing a language saves it; a throw-away store keeps the user's
-    // settings out of this.
-    QTemporaryDir scratch;
-    if (options->language) {
-        norv::KvStore::setInstance(norv::KvStore::open(scratch.filePath(u"norv_store.json"_s), {}));
-        norv::L10n::instance().setLanguage(*options->language);
-    } else {
-        norv::L10n::instance().resolve();
-    }
+                      const auto options = readOptions(args, io.err);
+                      if (!options) {
+                          io.err << kUsage;
+                          co_return cli::UsageError;
+                      }
+                      // Choosing a language saves it; a throw-away store keeps the user's
+                      // settings out of this.
+                      QTemporaryDir scratch;
+                      if (options->language) {
+                          norv::KvStore::setInstance(norv::KvStore::open(scratch.filePath(u"norv_store.json"_s), {}));
+                          norv::L10n::instance().setLanguage(*options->language);
+                      } else {
+                          norv::L10n::instance().resolve();
+                      }
 
-    const QString text = cli::readStandardInput();
-    const norv::ParsedKey parsed = norv::KeyParser::parse(text);
-    const QList<norv::Profile> profiles = norv::ProfileFactory::fromAllKeys(text, options->origin);
+                      const QString text = cli::readStandardInput();
+                      const norv::ParsedKey parsed = norv::KeyParser::parse(text);
+                      const QList<norv::Profile> profiles = norv::ProfileFactory::fromAllKeys(text, options->origin);
 
-    nlohmann::ordered_json result = nlohmann::ordered_json::object();
-    result["type"] = norv::keyTypeName(parsed.type).toStdString();
-    result["text"] = parsed.text.toStdString();
-    result["profiles"] = nlohmann::ordered_json::array();
-    for (const auto& profile : profiles)
-        result["profiles"].push_back(profile.toJson());
-    io.out << QString::fromStdString(result.dump()) << '\n';
-    norv::KvStore::setInstance(nullptr);
-    co_return profiles.isEmpty() ? cli::NothingFound : cli::Success;
-}, u"Classifies key text from standard input and prints the profiles it builds."_s});
+                      nlohmann::ordered_json result = nlohmann::ordered_json::object();
+                      result["type"] = norv::keyTypeName(parsed.type).toStdString();
+                      result["text"] = parsed.text.toStdString();
+                      result["profiles"] = nlohmann::ordered_json::array();
+                      for (const auto& profile : profiles)
+                          result["profiles"].push_back(profile.toJson());
+                      io.out << QString::fromStdString(result.dump()) << '\n';
+                      norv::KvStore::setInstance(nullptr);
+                      co_return profiles.isEmpty() ? cli::NothingFound : cli::Success;
+                  },
+                  u"Classifies key text from standard input and prints the profiles it builds."_s});
 
 } // namespace

@@ -60,14 +60,17 @@ AppDriver::AppDriver(const QProcessEnvironment& environment, const QString& priv
             spin(kPollEvery);
     }
     // The window exists once the start-up sequence has loaded it.
-    waitFor(u"the main window"_s, [this] {
-        try {
-            request({{u"do"_s, u"texts"_s}});
-            return true;
-        } catch (const std::runtime_error&) {
-            return false;
-        }
-    }, 20s);
+    waitFor(
+        u"the main window"_s,
+        [this] {
+            try {
+                request({{u"do"_s, u"texts"_s}});
+                return true;
+            } catch (const std::runtime_error&) {
+                return false;
+            }
+        },
+        20s);
 }
 
 AppDriver::~AppDriver()
@@ -128,7 +131,8 @@ QJsonObject AppDriver::request(QJsonObject command, std::chrono::milliseconds li
 
 QJsonArray AppDriver::items(const QString& name, const QStringList& properties)
 {
-    return request({{u"do"_s, u"items"_s}, {u"name"_s, name}, {u"properties"_s, QJsonArray::fromStringList(properties)}})
+    return request(
+               {{u"do"_s, u"items"_s}, {u"name"_s, name}, {u"properties"_s, QJsonArray::fromStringList(properties)}})
         .value(u"items"_s)
         .toArray();
 }
@@ -154,7 +158,7 @@ void AppDriver::waitFor(const QString& what, const std::function<bool()>& condit
         if (deadline.hasExpired())
             fail(u"timed out waiting for %1; the window shows: %2"_s.arg(
                 what, isRunning() && m_socket.state() == QLocalSocket::ConnectedState ? texts().join(u" | "_s)
-                                                                                       : u"(app gone)"_s));
+                                                                                      : u"(app gone)"_s));
         if (!isRunning())
             fail(u"the app ended while waiting for %1; its output:\n%2"_s.arg(what, output()));
         spin(kPollEvery);
@@ -172,22 +176,21 @@ QJsonObject AppDriver::waitForShown(const QString& name, const QString& containi
 
 void AppDriver::waitForGone(const QString& name, const QString& containing, std::chrono::milliseconds limit)
 {
-    waitFor(u"%1 to go"_s.arg(name), [&] { return !isShown(name, containing); }, limit);
+    waitFor(
+        u"%1 to go"_s.arg(name), [&] { return !isShown(name, containing); }, limit);
 }
 
 void AppDriver::click(const QString& name, const QString& containing)
 {
     // Still: a row of a sheet that slides in would be missed at its old place.
     QPointF last(-1, -1);
-    waitFor(
-        u"%1 to be shown, enabled and still"_s.arg(name),
-        [&] {
-            const QJsonObject item = shownItem(name, containing);
-            const QPointF at(item.value(u"x"_s).toDouble(), item.value(u"y"_s).toDouble());
-            const bool still = at == last;
-            last = at;
-            return !item.isEmpty() && item.value(u"enabled"_s).toBool() && still;
-        });
+    waitFor(u"%1 to be shown, enabled and still"_s.arg(name), [&] {
+        const QJsonObject item = shownItem(name, containing);
+        const QPointF at(item.value(u"x"_s).toDouble(), item.value(u"y"_s).toDouble());
+        const bool still = at == last;
+        last = at;
+        return !item.isEmpty() && item.value(u"enabled"_s).toBool() && still;
+    });
     QJsonObject command{{u"do"_s, u"click"_s}, {u"name"_s, name}};
     if (!containing.isEmpty())
         command[u"containing"_s] = containing;

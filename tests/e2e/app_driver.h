@@ -43,7 +43,8 @@ public:
     bool isShown(const QString& name, const QString& containing = {}) { return !shownItem(name, containing).isEmpty(); }
 
     // Waits until an item with this name is shown (and contains the text).
-    QJsonObject waitForShown(const QString& name, const QString& containing = {}, std::chrono::milliseconds limit = 10s);
+    QJsonObject waitForShown(const QString& name, const QString& containing = {},
+                             std::chrono::milliseconds limit = 10s);
     void waitForGone(const QString& name, const QString& containing = {}, std::chrono::milliseconds limit = 10s);
     // Waits until the condition holds, polling; `what` names it in the failure.
     void waitFor(const QString& what, const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s);

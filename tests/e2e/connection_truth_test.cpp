@@ -28,8 +28,8 @@ const QString kTitle = u"Frankfurt Pool"_s;
 // outbound when one server is pinned); empty when nothing runs.
 QString runningAddress()
 {
-    const QJsonArray outbounds =
-        QJsonDocument::fromJson(runningCoreConfiguration().toUtf8()).object().value(u"outbounds"_s).toArray();
+    const QJsonArray outbounds
+        = QJsonDocument::fromJson(runningCoreConfiguration().toUtf8()).object().value(u"outbounds"_s).toArray();
     if (outbounds.isEmpty())
         return {};
     const QJsonObject settings = outbounds.first().toObject().value(u"settings"_s).toObject();
@@ -105,16 +105,19 @@ protected:
         if (server) {
             app->waitForShown(u"heroTitle"_s, u"Protected"_s, 20s);
             EXPECT_TRUE(app->isShown(u"summaryTitle"_s, server->name));
-            app->waitFor(u"the core to run %1"_s.arg(server->name), [&] { return runningAddress() == server->address; });
+            app->waitFor(u"the core to run %1"_s.arg(server->name),
+                         [&] { return runningAddress() == server->address; });
         } else {
             app->waitForShown(u"heroTitle"_s, u"Not connected"_s, 20s);
-            app->waitFor(u"the tunnel to stop"_s, [] { return runningExtensionPid() == 0; }, 20s);
+            app->waitFor(
+                u"the tunnel to stop"_s, [] { return runningExtensionPid() == 0; }, 20s);
         }
         const QJsonObject status = run({u"status"_s, u"--json"_s}).json();
         EXPECT_EQ(status.value(u"status"_s).toString(), server ? u"connected"_s : u"disconnected"_s);
         if (server) {
             EXPECT_EQ(status.value(u"server"_s).toObject().value(u"name"_s).toString(), server->name);
-            EXPECT_TRUE(hasOffset(status.value(u"connectedAt"_s).toString())) << status.value(u"connectedAt"_s).toString().toStdString();
+            EXPECT_TRUE(hasOffset(status.value(u"connectedAt"_s).toString()))
+                << status.value(u"connectedAt"_s).toString().toStdString();
         }
     }
 
@@ -223,7 +226,8 @@ TEST_F(ConnectionTruth, TunnelTextsFollowTheInterfaceLanguageAndAreSaidOnce)
     app->closeWindow();
     const Outcome connected = Norvctl({u"connect"_s}, russian).finish();
     EXPECT_EQ(connected.code, 1);
-    EXPECT_TRUE(connected.err.startsWith(u"Ошибка подключения: Прокси-ядро не найдено"_s)) << connected.err.toStdString();
+    EXPECT_TRUE(connected.err.startsWith(u"Ошибка подключения: Прокси-ядро не найдено"_s))
+        << connected.err.toStdString();
 }
 
 // A drop while neither the app nor norvctl watched: status says why and when.
@@ -238,7 +242,8 @@ TEST_F(ConnectionTruth, StatusAfterADropNobodyWatchedGivesItsReasonAndTime)
     const Outcome status = run({u"status"_s, u"--json"_s});
     const QJsonObject json = status.json();
     EXPECT_EQ(json.value(u"status"_s).toString(), u"disconnected"_s);
-    EXPECT_TRUE(json.value(u"lastError"_s).toString().contains(u"fake core: simulated failure"_s)) << status.out.toStdString();
+    EXPECT_TRUE(json.value(u"lastError"_s).toString().contains(u"fake core: simulated failure"_s))
+        << status.out.toStdString();
     const QString at = json.value(u"lastErrorAt"_s).toString();
     const QDateTime moment = QDateTime::fromString(at, Qt::ISODateWithMs);
     EXPECT_TRUE(hasOffset(at)) << at.toStdString();

@@ -62,8 +62,8 @@ QProcessEnvironment JourneyEnvironment::appEnvironment() const
     env.insert(u"NORV_FAKE_CORE_DEAD_FILE"_s, root + u"/dead-servers"_s);
     env.insert(u"NORV_CONNECTIVITY_CHECK_URL"_s, loopback.arg(m_check.port()) + u"/generate_204"_s);
     const QString elsewhere = loopback.arg(m_elsewhere.port());
-    for (const QString& name : {u"NORV_ACCOUNT_API_BASE"_s, u"NORV_WEB_CONSOLE_BASE"_s, u"NORV_UPDATE_BASE"_s,
-                                u"NORV_WEB_SITE_BASE"_s})
+    for (const QString& name :
+         {u"NORV_ACCOUNT_API_BASE"_s, u"NORV_WEB_CONSOLE_BASE"_s, u"NORV_UPDATE_BASE"_s, u"NORV_WEB_SITE_BASE"_s})
         env.insert(name, elsewhere);
     env.insert(u"NORV_WEB_CONNECT_HOST"_s, u"connect.invalid"_s);
     env.insert(u"NORV_REMOTE_DNS"_s, u"127.0.0.1"_s);
@@ -123,22 +123,23 @@ void JourneyEnvironment::serveSubscription(const QString& title, const std::vect
 {
     const QByteArray content = body(servers);
     const QByteArray encodedTitle = "base64:" + title.toUtf8().toBase64();
-    subscriptions.setHandler([content, encodedTitle, others = m_otherReplies](const ScriptedHttpServer::Request& request) {
-        ScriptedHttpServer::Reply reply;
-        if (const auto other = others->constFind(request.path()); other != others->cend())
-            return *other;
-        if (request.path() != kSubscriptionPath.toUtf8()) {
-            reply.status = 404;
+    subscriptions.setHandler(
+        [content, encodedTitle, others = m_otherReplies](const ScriptedHttpServer::Request& request) {
+            ScriptedHttpServer::Reply reply;
+            if (const auto other = others->constFind(request.path()); other != others->cend())
+                return *other;
+            if (request.path() != kSubscriptionPath.toUtf8()) {
+                reply.status = 404;
+                return reply;
+            }
+            reply.body = content;
+            reply.headers = {{"Content-Type", "text/plain; charset=utf-8"},
+                             {"profile-title", encodedTitle},
+                             {"profile-update-interval", "24"},
+                             {"subscription-userinfo", "upload=1073741824; download=2147483648; total=107374182400; "
+                                                       "expire=4102444800"}};
             return reply;
-        }
-        reply.body = content;
-        reply.headers = {{"Content-Type", "text/plain; charset=utf-8"},
-                         {"profile-title", encodedTitle},
-                         {"profile-update-interval", "24"},
-                         {"subscription-userinfo", "upload=1073741824; download=2147483648; total=107374182400; "
-                                                   "expire=4102444800"}};
-        return reply;
-    });
+        });
 }
 
 QString JourneyEnvironment::subscriptionUrl() const

@@ -76,8 +76,8 @@ private:
     LocalHttpServer m_check{204};
     LocalHttpServer m_elsewhere{404};
     std::vector<std::unique_ptr<QTcpServer>> m_listeners;
-    std::shared_ptr<QHash<QByteArray, ScriptedHttpServer::Reply>> m_otherReplies =
-        std::make_shared<QHash<QByteArray, ScriptedHttpServer::Reply>>();
+    std::shared_ptr<QHash<QByteArray, ScriptedHttpServer::Reply>> m_otherReplies
+        = std::make_shared<QHash<QByteArray, ScriptedHttpServer::Reply>>();
 };
 
 } // namespace testsupport

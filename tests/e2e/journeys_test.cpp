@@ -31,15 +31,16 @@ bool showsLatency(const QJsonObject& row)
 {
     static const QRegularExpression milliseconds(u"^\\d+ ms$"_s);
     const QStringList texts = row.value(u"texts"_s).toVariant().toStringList();
-    return std::any_of(texts.begin(), texts.end(), [](const QString& text) { return milliseconds.match(text).hasMatch(); });
+    return std::any_of(texts.begin(), texts.end(),
+                       [](const QString& text) { return milliseconds.match(text).hasMatch(); });
 }
 
 // The core sends traffic to the first outbound when one server is pinned; its
 // address tells which server that is. Empty when nothing runs.
 QString firstOutbound()
 {
-    const QJsonArray outbounds =
-        QJsonDocument::fromJson(runningCoreConfiguration().toUtf8()).object().value(u"outbounds"_s).toArray();
+    const QJsonArray outbounds
+        = QJsonDocument::fromJson(runningCoreConfiguration().toUtf8()).object().value(u"outbounds"_s).toArray();
     return outbounds.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(outbounds.first().toObject()).toJson());
 }
 
@@ -196,8 +197,7 @@ TEST_F(Journey, ConnectsAndSwitchesServersInsideTheRunningCore)
     openTab(1);
     app->click(u"row_*"_s, u"Bravo"_s);
     app->waitForShown(u"summaryTitle"_s, u"Bravo"_s);
-    app->waitFor(u"the core to route through Bravo"_s,
-                 [&] { return firstOutbound().contains(servers[1].address); });
+    app->waitFor(u"the core to route through Bravo"_s, [&] { return firstOutbound().contains(servers[1].address); });
     EXPECT_EQ(runningExtensionPid(), extension) << "switching inside a subscription must not reconnect";
     EXPECT_TRUE(app->isShown(u"heroTitle"_s, u"Protected"_s));
 
@@ -239,8 +239,8 @@ TEST_F(Journey, QuitWhileConnectedAndComingBackAdoptsTheTunnelWithItsTrueTime)
     EXPECT_LE(elapsedSeconds(), minimisedAt + 1) << "a minimised window is not kept up to date";
     app->request({{u"do"_s, u"restore"_s}});
     app->waitFor(
-        u"the true time after restoring"_s,
-        [&] { return elapsedSeconds() + 1 >= sinceConnected.elapsed() / 1000; }, 1500ms);
+        u"the true time after restoring"_s, [&] { return elapsedSeconds() + 1 >= sinceConnected.elapsed() / 1000; },
+        1500ms);
 
     app->closeWindow();
     EXPECT_EQ(runningExtensionPid(), extension) << "the tunnel outlives the app";
@@ -307,8 +307,9 @@ TEST_F(Journey, BlockingAdsWhileConnectedReloadsTheRunningTunnel)
         const QJsonArray rows = app->items(u"routingSwitch_blockAds"_s, {u"on"_s});
         return !rows.isEmpty() && rows.first().toObject().value(u"properties"_s).toObject().value(u"on"_s).toBool();
     });
-    app->waitFor(u"the extension to run with ads blocked"_s,
-                 [] { return runningCoreConfiguration().contains(u"geosite:category-ads-all"_s); }, 20s);
+    app->waitFor(
+        u"the extension to run with ads blocked"_s,
+        [] { return runningCoreConfiguration().contains(u"geosite:category-ads-all"_s); }, 20s);
     EXPECT_EQ(runningExtensionPid(), extension);
 }
 
@@ -371,10 +372,13 @@ TEST_F(Journey, BadInputGivesItsMessageAndLosesNothingElse)
         app->type(bad.text);
         app->click(u"manualKeyAdd"_s);
         QString message;
-        app->waitFor(u"a message for %1"_s.arg(QString::fromLatin1(bad.what)), [&] {
-            message = app->shownItem(u"addServerMessage"_s).value(u"text"_s).toString();
-            return !message.isEmpty() && message != hint;
-        }, bad.limit);
+        app->waitFor(
+            u"a message for %1"_s.arg(QString::fromLatin1(bad.what)),
+            [&] {
+                message = app->shownItem(u"addServerMessage"_s).value(u"text"_s).toString();
+                return !message.isEmpty() && message != hint;
+            },
+            bad.limit);
         EXPECT_FALSE(message.contains(u"Hx4wQp"_s) || message.contains(u"Jm2kRv"_s)) << message.toStdString();
         app->key(u"Escape"_s);
         app->waitForGone(u"sheetScrim"_s);
@@ -401,9 +405,8 @@ TEST_F(Journey, BadInputGivesItsMessageAndLosesNothingElse)
     app->waitForGone(u"noticeText"_s);
     openTab(2);
     app->click(u"logsRow"_s);
-    app->waitFor(u"the store's message in the log"_s, [&] {
-        return app->texts().join(u'\n').contains(world.storeFile() + u".broken.1"_s);
-    });
+    app->waitFor(u"the store's message in the log"_s,
+                 [&] { return app->texts().join(u'\n').contains(world.storeFile() + u".broken.1"_s); });
 }
 
 // Every fixed text of one catalogue that the other does not share.
@@ -458,7 +461,8 @@ TEST_F(Journey, SwitchingTheLanguageLeavesNothingInTheOther)
     const QStringList inRussian = screens();
     for (const QString& text : inRussian)
         EXPECT_FALSE(englishOnly.contains(text)) << "English in Russian: " << text.toStdString();
-    EXPECT_TRUE(std::any_of(inRussian.begin(), inRussian.end(), [&](const QString& text) { return russianOnly.contains(text); }));
+    EXPECT_TRUE(std::any_of(inRussian.begin(), inRussian.end(),
+                            [&](const QString& text) { return russianOnly.contains(text); }));
     choose(u"en"_s);
     for (const QString& text : screens()) {
         EXPECT_FALSE(cyrillic.match(text).hasMatch()) << "Russian left after switching back: " << text.toStdString();

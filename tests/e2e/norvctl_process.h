@@ -45,7 +45,8 @@ public:
         if (!waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, limit))
             throw std::runtime_error("norvctl did not finish in time");
         return {m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1,
-                QString::fromUtf8(m_process.readAllStandardOutput()), QString::fromUtf8(m_process.readAllStandardError())};
+                QString::fromUtf8(m_process.readAllStandardOutput()),
+                QString::fromUtf8(m_process.readAllStandardError())};
     }
 
 private:

@@ -27,9 +27,8 @@ using namespace testsupport;
 namespace {
 
 const QString kTitle = u"Frankfurt Pool"_s;
-const QStringList kControlCommands = {u"import"_s,  u"list"_s,       u"refresh"_s, u"ping"_s,
-                                      u"select"_s,  u"connect"_s,    u"disconnect"_s, u"status"_s,
-                                      u"kill-switch"_s};
+const QStringList kControlCommands = {u"import"_s,  u"list"_s,       u"refresh"_s, u"ping"_s,       u"select"_s,
+                                      u"connect"_s, u"disconnect"_s, u"status"_s,  u"kill-switch"_s};
 
 class NorvctlTest : public ::testing::Test {
 protected:
@@ -211,7 +210,8 @@ TEST_F(NorvctlTest, TheStoreStaysWholeWithTheAppAndNorvctlAtWorkTogether)
 {
     const auto readStore = [this] {
         QFile file(world.storeFile());
-        const QJsonDocument document = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+        const QJsonDocument document = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll())
+                                                                      : QJsonDocument();
         EXPECT_TRUE(document.isObject()) << "a torn or empty store";
         return document.object();
     };
@@ -247,7 +247,8 @@ TEST_F(NorvctlTest, TheStoreStaysWholeWithTheAppAndNorvctlAtWorkTogether)
     for (const auto& request : world.subscriptions.requests())
         seen.insert(request.headers.value("x-hwid"));
     EXPECT_EQ(seen, QSet<QByteArray>{deviceId.toUtf8()});
-    const QStringList copies = QDir(QFileInfo(world.storeFile()).absolutePath()).entryList({u"norv_store.json.broken*"_s});
+    const QStringList copies
+        = QDir(QFileInfo(world.storeFile()).absolutePath()).entryList({u"norv_store.json.broken*"_s});
     EXPECT_TRUE(copies.isEmpty()) << copies.join(u' ').toStdString();
 }
 
@@ -279,8 +280,13 @@ TEST_F(NorvctlTest, KillSwitchIsShownAndChangedWithOrWithoutTheApp)
 TEST_F(NorvctlTest, UsageErrorsExitWithTwoAndHelpDescribesEveryCommand)
 {
     const QList<QStringList> misuses = {
-        {u"select"_s}, {u"list"_s, u"extra"_s}, {u"status"_s, u"--bogus"_s}, {u"import"_s},
-        {u"refresh"_s, u"a"_s, u"b"_s}, {u"connect"_s, u"now"_s}, {u"kill-switch"_s, u"maybe"_s},
+        {u"select"_s},
+        {u"list"_s, u"extra"_s},
+        {u"status"_s, u"--bogus"_s},
+        {u"import"_s},
+        {u"refresh"_s, u"a"_s, u"b"_s},
+        {u"connect"_s, u"now"_s},
+        {u"kill-switch"_s, u"maybe"_s},
     };
     for (const QStringList& arguments : misuses) {
         const Outcome outcome = run(arguments);

@@ -111,8 +111,8 @@ TEST_F(UiAutomationTest, RefusesAPeerOfAnotherUser)
         ::_exit(answered ? 1 : 0);
     }
     int status = -1;
-    ASSERT_TRUE(testsupport::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; },
-                                       std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(10)));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered the other user; 3, 4: the child could not try";
     // Our own user is still served.

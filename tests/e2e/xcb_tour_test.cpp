@@ -28,10 +28,11 @@ public:
     VirtualDisplay()
     {
         // -displayfd 1: the server picks a free display and prints its number.
-        m_server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s});
+        m_server.start(u"Xvfb"_s,
+                       {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s});
         if (!waitUntil([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; },
-                       std::chrono::seconds(10)) ||
-            !m_server.canReadLine())
+                       std::chrono::seconds(10))
+            || !m_server.canReadLine())
             throw std::runtime_error("Xvfb did not start");
         m_name = u":"_s + QString::fromLatin1(m_server.readLine().trimmed());
     }
@@ -115,7 +116,8 @@ TEST_F(Tour, ImportsThroughALinkConnectsAndDisconnects)
     app->waitForShown(u"powerButton"_s);
     picture(u"1-first-start"_s);
 
-    const QString link = u"norv://import?url="_s + QString::fromLatin1(QUrl::toPercentEncoding(world.subscriptionUrl()));
+    const QString link = u"norv://import?url="_s
+                         + QString::fromLatin1(QUrl::toPercentEncoding(world.subscriptionUrl()));
     ASSERT_EQ(world.launchAgain({link}), 0);
     app->waitForShown(u"noticeText"_s, u"Subscription “Loopback Pool”: 3 servers"_s, std::chrono::seconds(20));
     picture(u"2-imported"_s);
@@ -123,7 +125,8 @@ TEST_F(Tour, ImportsThroughALinkConnectsAndDisconnects)
     app->click(u"tab1"_s);
     for (const TestServer& server : servers)
         app->waitFor(u"a latency for %1"_s.arg(server.name), [&] {
-            const QStringList texts = app->shownItem(u"row_*"_s, server.name).value(u"texts"_s).toVariant().toStringList();
+            const QStringList texts
+                = app->shownItem(u"row_*"_s, server.name).value(u"texts"_s).toVariant().toStringList();
             return texts.filter(QRegularExpression(u"^\\d+ ms$"_s)).size() == 1;
         });
     picture(u"3-servers"_s);

@@ -1,8 +1,8 @@
 // Answers of the account service: the body as the client reads it, then
 // each reading the client makes of it (keys, locations, a refusal's message).
 #include "features/account/account_api.h"
-#include "utils/json/json_reader.h"
 #include "fuzz_support.h"
+#include "utils/json/json_reader.h"
 
 using namespace fuzzsupport;
 using norv::AccountApi;

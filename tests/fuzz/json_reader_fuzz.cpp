@@ -2,8 +2,8 @@
 // nlohmann::json: the same texts are accepted and read to the same values.
 #include <nlohmann/json.hpp>
 
-#include "utils/json/json_reader.h"
 #include "fuzz_support.h"
+#include "utils/json/json_reader.h"
 
 using namespace fuzzsupport;
 using Json = nlohmann::json;
@@ -20,19 +20,15 @@ constexpr int kReaderDepth = 512;
 Json read(JsonReader& reader)
 {
     switch (reader.peek()) {
-    case JsonReader::Kind::null:
-        reader.readNull();
-        return nullptr;
-    case JsonReader::Kind::boolean:
-        return reader.readBool();
+    case JsonReader::Kind::null: reader.readNull(); return nullptr;
+    case JsonReader::Kind::boolean: return reader.readBool();
     case JsonReader::Kind::number: {
         Json number = Json::parse(reader.readRaw().toString().toStdString(), nullptr, false);
         if (number.is_discarded())
             throw BeyondDoubles{};
         return number;
     }
-    case JsonReader::Kind::string:
-        return reader.readString().toStdString();
+    case JsonReader::Kind::string: return reader.readString().toStdString();
     case JsonReader::Kind::array: {
         Json array = Json::array();
         reader.beginArray();

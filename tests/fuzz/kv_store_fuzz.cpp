@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "storage/kv_store.h"
 #include "fuzz_support.h"
+#include "storage/kv_store.h"
 
 using namespace fuzzsupport;
 using norv::KvStore;
@@ -31,7 +31,8 @@ Snapshot snapshot(const KvStore& store)
 void removeKeptCopies()
 {
     QDir scratch(scratchDir());
-    for (const QString& name : scratch.entryList({QStringLiteral("norv_store.json.*")}, QDir::AllEntries | QDir::NoDotAndDotDot))
+    for (const QString& name :
+         scratch.entryList({QStringLiteral("norv_store.json.*")}, QDir::AllEntries | QDir::NoDotAndDotDot))
         QFile::remove(scratch.filePath(name));
 }
 

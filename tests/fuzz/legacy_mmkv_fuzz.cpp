@@ -3,8 +3,8 @@
 // then the metadata, then the data file.
 #include <QSet>
 
-#include "storage/legacy_mmkv.h"
 #include "fuzz_support.h"
+#include "storage/legacy_mmkv.h"
 
 using namespace fuzzsupport;
 using norv::LegacyMmkv;

@@ -1,8 +1,8 @@
 // Messages that cross a channel. The first byte picks the decoder.
 #include <optional>
 
-#include "standard_codec.h"
 #include "fuzz_support.h"
+#include "standard_codec.h"
 
 using namespace fuzzsupport;
 using namespace toolkit;
@@ -49,15 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const QByteArray message = bytes(data + 1, size - 1);
     switch (data[0] % 3) {
-    case 0:
-        checkRoundTrip(message, StandardMessageCodec::decode, StandardMessageCodec::encode);
-        break;
+    case 0: checkRoundTrip(message, StandardMessageCodec::decode, StandardMessageCodec::encode); break;
     case 1:
         checkRoundTrip(message, StandardMethodCodec::decodeMethodCall, StandardMethodCodec::encodeMethodCall);
         break;
-    default:
-        checkRoundTrip(message, StandardMethodCodec::decodeEnvelope, encodeEnvelope);
-        break;
+    default: checkRoundTrip(message, StandardMethodCodec::decodeEnvelope, encodeEnvelope); break;
     }
     return 0;
 }

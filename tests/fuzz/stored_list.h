@@ -1,7 +1,7 @@
 #pragma once
 
-#include "utils/json/json_reader.h"
 #include "fuzz_support.h"
+#include "utils/json/json_reader.h"
 
 namespace fuzzsupport {
 

@@ -1,7 +1,7 @@
 // The update endpoint's answer, read as the update check reads it.
-#include "utils/json/json_reader.h"
 #include "features/update/update_info.h"
 #include "fuzz_support.h"
+#include "utils/json/json_reader.h"
 
 using namespace fuzzsupport;
 using Json = nlohmann::ordered_json;

@@ -1,7 +1,7 @@
 // A share link turned into an outbound of the core's configuration.
+#include "fuzz_support.h"
 #include "services/xray/xray_outbound.h"
 #include "utils/exception.h"
-#include "fuzz_support.h"
 
 using namespace fuzzsupport;
 

@@ -45,10 +45,7 @@ public:
     }
     // The kill switch blocks, or no longer does, as the tunnel would say.
     void reportBlocking(bool blocking) { setBlocking(blocking); }
-    QCoro::Task<bool> checkBlocking() override
-    {
-        co_return isBlocking();
-    }
+    QCoro::Task<bool> checkBlocking() override { co_return isBlocking(); }
     void reportDelays(const norv::VpnDelays& delays)
     {
         QTimer::singleShot(0, this, [this, delays] { Q_EMIT delay(delays); });

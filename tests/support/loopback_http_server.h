@@ -20,17 +20,17 @@ using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
 struct HttpRequest {
     QByteArray method;
-    QByteArray target; // path and query as sent
+    QByteArray target;  // path and query as sent
     HeaderList headers; // in the order sent, names as written
 };
 
 struct HttpResponse {
     enum class Kind {
         complete, // status line, headers, Content-Length and body, then close
-        held, // the same, and the connection stays open as a keep-alive server's would
-        silent, // accept the request and never answer
-        stream, // headers without a length, then `streamBytes` filler bytes, then close
-        trickle, // headers announcing a long body, then one byte per `trickleEvery`, forever
+        held,     // the same, and the connection stays open as a keep-alive server's would
+        silent,   // accept the request and never answer
+        stream,   // headers without a length, then `streamBytes` filler bytes, then close
+        trickle,  // headers announcing a long body, then one byte per `trickleEvery`, forever
     };
     Kind kind = Kind::complete;
     int status = 200;
@@ -56,8 +56,7 @@ class LoopbackHttpServer {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
 
-    explicit LoopbackHttpServer(Handler handler)
-        : m_handler(std::move(handler))
+    explicit LoopbackHttpServer(Handler handler) : m_handler(std::move(handler))
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { acceptAll(); });
         if (!m_server.listen(QHostAddress::LocalHost, 0))
@@ -134,8 +133,7 @@ private:
             if (response.kind == HttpResponse::Kind::complete)
                 socket->disconnectFromHost();
             break;
-        case HttpResponse::Kind::silent:
-            break;
+        case HttpResponse::Kind::silent: break;
         case HttpResponse::Kind::stream:
             socket->write(head(response, {}));
             connection->toStream = response.streamBytes;

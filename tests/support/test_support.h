@@ -3,9 +3,9 @@
 #include <chrono>
 #include <csignal>
 #include <optional>
-#include <type_traits>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <type_traits>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -20,11 +20,11 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* kVariables[] = {"XDG_RUNTIME_DIR",      "XDG_CONFIG_HOME",      "NORV_TUNNEL_NETWORK",
-                                      "NORV_TUNNEL_CORE",     "NORV_TUNNEL_IDENTIFIER",
-                                      "NORV_FAKE_CORE_DEAD",  "NORV_FAKE_CORE_DEAD_FILE",
-                                      "NORV_FAKE_CORE_RATE",  "NORV_FAKE_CORE_FAIL_AFTER_MS",
-                                      "NORV_FAKE_CORE_LOG_LINES", "NORV_FAKE_CORE_REFUSE"};
+constexpr const char* kVariables[] = {
+    "XDG_RUNTIME_DIR",          "XDG_CONFIG_HOME",        "NORV_TUNNEL_NETWORK",
+    "NORV_TUNNEL_CORE",         "NORV_TUNNEL_IDENTIFIER", "NORV_FAKE_CORE_DEAD",
+    "NORV_FAKE_CORE_DEAD_FILE", "NORV_FAKE_CORE_RATE",    "NORV_FAKE_CORE_FAIL_AFTER_MS",
+    "NORV_FAKE_CORE_LOG_LINES", "NORV_FAKE_CORE_REFUSE"};
 
 } // namespace
 
@@ -162,17 +162,19 @@ bool TunnelTestEnvironment::waitForExit(qint64 pid, int milliseconds)
 
 Json coreConfiguration(const QStringList& serverAddresses, int metricsPort, int firstProbePort)
 {
-    Json inbounds = Json::array({{{"tag", "tun-in"}, {"port", 0}, {"protocol", "tun"},
-                                  {"settings", {{"name", "utun"}, {"mtu", 1500}}}}});
+    Json inbounds = Json::array(
+        {{{"tag", "tun-in"}, {"port", 0}, {"protocol", "tun"}, {"settings", {{"name", "utun"}, {"mtu", 1500}}}}});
     Json outbounds = Json::array();
     Json rules = Json::array();
     for (int i = 0; i < serverAddresses.size(); ++i) {
         const std::string tag = "server-" + std::to_string(i);
         const std::string probe = "probe-" + std::to_string(i);
-        inbounds.push_back({{"tag", probe}, {"listen", "127.0.0.1"}, {"port", firstProbePort + i}, {"protocol", "http"}});
-        outbounds.push_back({{"tag", tag},
-                             {"protocol", "vless"},
-                             {"settings", {{"vnext", {{{"address", serverAddresses[i].toStdString()}, {"port", 443}}}}}}});
+        inbounds.push_back(
+            {{"tag", probe}, {"listen", "127.0.0.1"}, {"port", firstProbePort + i}, {"protocol", "http"}});
+        outbounds.push_back(
+            {{"tag", tag},
+             {"protocol", "vless"},
+             {"settings", {{"vnext", {{{"address", serverAddresses[i].toStdString()}, {"port", 443}}}}}}});
         rules.push_back({{"inboundTag", {probe}}, {"outboundTag", tag}});
     }
     outbounds.push_back({{"tag", "direct"}, {"protocol", "freedom"}});

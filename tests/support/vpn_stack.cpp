@@ -70,8 +70,8 @@ void stopTunnelsLeftRunning(TunnelTestEnvironment& environment)
 
 void VpnStack::createApp()
 {
-    m_plugin = std::make_unique<CorelinkPlugin>(
-        m_registry.registrarFor(u"CorelinkPlugin"_s)->messenger(), pluginSetup());
+    m_plugin = std::make_unique<CorelinkPlugin>(m_registry.registrarFor(u"CorelinkPlugin"_s)->messenger(),
+                                                pluginSetup());
     norv::Corelink::useMessenger(&m_appEnd);
     const QString support = m_support.path();
     m_service = std::make_unique<norv::VpnService>([support] {

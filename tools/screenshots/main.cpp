@@ -118,8 +118,8 @@ int main(int argc, char* argv[])
             theme->setMode(dark ? norv::AppTheme::Mode::Dark : norv::AppTheme::Mode::Light);
             for (const QString& language : {u"en"_s, u"ru"_s}) {
                 norv::L10n::instance().setLanguage(language);
-                const QString path = out.filePath(u"%1-%2-%3.png"_s.arg(fileStem(scene), dark ? u"dark"_s : u"light"_s,
-                                                                         language));
+                const QString path = out.filePath(
+                    u"%1-%2-%3.png"_s.arg(fileStem(scene), dark ? u"dark"_s : u"light"_s, language));
                 if (render(engine, scene, path)) {
                     std::printf("%s\n", qPrintable(path));
                 } else {

@@ -3,11 +3,11 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include "utils/json/json_members.h"
 #include "features/subscriptions/subscription.h"
 #include "l10n/l10n.h"
 #include "utils/defaults.h"
 #include "utils/http_exchange.h"
+#include "utils/json/json_members.h"
 #include "utils/json/shallow_json.h"
 
 using namespace Qt::StringLiterals;
@@ -139,14 +139,14 @@ std::optional<QString> AccountApi::serviceMessage(const Json& body)
     if (message->is_array() && !message->empty()) {
         QStringList lines;
         for (const Json& element : *message)
-            lines.append(element.is_string() ? jsonmembers::fromJsonText(element) : QString::fromStdString(element.dump()));
+            lines.append(element.is_string() ? jsonmembers::fromJsonText(element)
+                                             : QString::fromStdString(element.dump()));
         return lines.join(u'\n');
     }
     return std::nullopt;
 }
 
-QCoro::Task<AccountApi::Answer> AccountApi::send(QByteArray verb, QString path, QString token,
-                                                 std::optional<Json> body)
+QCoro::Task<AccountApi::Answer> AccountApi::send(QByteArray verb, QString path, QString token, std::optional<Json> body)
 {
     QNetworkRequest request(QUrl(m_base + path));
     request.setRawHeader("Authorization", auth(token));

@@ -101,8 +101,7 @@ private:
         nlohmann::ordered_json body;
     };
     // Sends the request; raises AccountUnauthorized on 401 before the body is read.
-    QCoro::Task<Answer> send(QByteArray verb, QString path, QString token,
-                             std::optional<nlohmann::ordered_json> body);
+    QCoro::Task<Answer> send(QByteArray verb, QString path, QString token, std::optional<nlohmann::ordered_json> body);
     static QByteArray auth(const QString& token);
 
     QString m_base;

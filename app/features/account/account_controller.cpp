@@ -1,10 +1,10 @@
 #include "account_controller.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
-#include <QCoro/QCoroSignal>
 
 #include <qt6keychain/keychain.h>
 

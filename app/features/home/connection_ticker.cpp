@@ -10,8 +10,8 @@
 #include "services/tunnel_message.h"
 #include "services/vpn_service.h"
 #include "theme/notice_center.h"
-#include "utils/second_timer.h"
 #include "utils/logger.h"
+#include "utils/second_timer.h"
 
 using namespace Qt::StringLiterals;
 
@@ -174,9 +174,7 @@ QCoro::Task<void> ConnectionTicker::togglePower(std::function<void()> onOpenServ
         co_return;
     const QPointer<ConnectionTicker> self(this);
     switch (powerStateOf(*state)) {
-    case PowerState::empty:
-        co_await openAddServerSheet();
-        co_return;
+    case PowerState::empty: co_await openAddServerSheet(); co_return;
     case PowerState::connecting: // the user changed their mind: the stop waits for the start
     case PowerState::on: {
         std::exception_ptr failure;
@@ -189,8 +187,7 @@ QCoro::Task<void> ConnectionTicker::togglePower(std::function<void()> onOpenServ
             self->snack(L10n::instance().s().homeDisconnectError(toolkit::describeException(failure)));
         co_return;
     }
-    case PowerState::off:
-        break;
+    case PowerState::off: break;
     }
 
     const std::optional<Profile>& selected = state->selected();

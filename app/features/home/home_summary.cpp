@@ -35,8 +35,10 @@ ServerSummary serverSummaryOf(const std::optional<Profile>& selected, bool autoS
         return {ServerSummary::Kind::choose, texts.homeChooseServer(), texts.homeOpenList(), {}, std::nullopt};
 
     if (autoSelect && subscription) {
-        return {ServerSummary::Kind::automatic, texts.homeAuto(),
-                texts.homeBestOf(subscriptionProfiles.size(), subscription->displayTitle()), {},
+        return {ServerSummary::Kind::automatic,
+                texts.homeAuto(),
+                texts.homeBestOf(subscriptionProfiles.size(), subscription->displayTitle()),
+                {},
                 bestLatency(subscriptionProfiles, latencyMs)};
     }
 
@@ -44,7 +46,8 @@ ServerSummary serverSummaryOf(const std::optional<Profile>& selected, bool autoS
     if (subscription)
         subtitle += u" · "_s + subscription->displayTitle();
     const auto latency = latencyMs.constFind(selected->id);
-    return {ServerSummary::Kind::server, displayNameFor(*selected), subtitle, countryCodeFor(*selected).value_or(QString()),
+    return {ServerSummary::Kind::server, displayNameFor(*selected), subtitle,
+            countryCodeFor(*selected).value_or(QString()),
             latency == latencyMs.cend() ? std::nullopt : std::optional(*latency)};
 }
 

@@ -78,8 +78,7 @@ ParsedKey KeyParser::parse(const QString& text)
         trimmed = trimWhiteSpace(*inner);
     }
     const auto uri = ShareUri::parse(trimmed);
-    if (uri && (uri->scheme == u"https" || uri->scheme == u"http") && !uri->host.isEmpty()
-        && !hasLineBreak(trimmed))
+    if (uri && (uri->scheme == u"https" || uri->scheme == u"http") && !uri->host.isEmpty() && !hasLineBreak(trimmed))
         return {trimmed, KeyType::subscription};
     return {trimmed, KeyType::unknown};
 }

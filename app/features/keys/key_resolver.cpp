@@ -7,15 +7,15 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-#include "utils/text/base64_text.h"
+#include "app_version.h"
 #include "features/keys/device_id.h"
-#include "utils/text/white_space.h"
 #include "features/subscriptions/subscription_headers.h"
 #include "l10n/l10n.h"
-#include "app_version.h"
 #include "utils/exception.h"
 #include "utils/http_exchange.h"
 #include "utils/logger.h"
+#include "utils/text/base64_text.h"
+#include "utils/text/white_space.h"
 #include "utils/url_redaction.h"
 
 using namespace Qt::StringLiterals;
@@ -132,7 +132,7 @@ QString describeSubscriptionBody(const QString& body)
         return u"YAML"_s;
     const auto isBase64Character = [](QChar c) {
         return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+'
-            || c == u'/' || c == u'=' || c == u'_' || c == u'-' || isWhiteSpace(c);
+               || c == u'/' || c == u'=' || c == u'_' || c == u'-' || isWhiteSpace(c);
     };
     if (std::all_of(rest.begin(), rest.end(), isBase64Character))
         return u"base64"_s;

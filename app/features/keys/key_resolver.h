@@ -36,10 +36,7 @@ public:
     };
 
     KeyResolver() = default;
-    explicit KeyResolver(Limits limits)
-        : m_limits(limits)
-    {
-    }
+    explicit KeyResolver(Limits limits) : m_limits(limits) {}
 
     // GET with the app's user agent and the device headers. Every failure is
     // an Exception whose message starts "Connection error: " and never holds

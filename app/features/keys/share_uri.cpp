@@ -41,11 +41,19 @@ bool validRegName(QStringView host)
         if (u < 0x21 || u == 0x7F || c.isSpace())
             return false;
         switch (u) {
-        case u'<': case u'>': case u'"': case u'{': case u'}': case u'|':
-        case u'\\': case u'^': case u'`': case u'[': case u']': case u'@':
-            return false;
-        default:
-            break;
+        case u'<':
+        case u'>':
+        case u'"':
+        case u'{':
+        case u'}':
+        case u'|':
+        case u'\\':
+        case u'^':
+        case u'`':
+        case u'[':
+        case u']':
+        case u'@': return false;
+        default: break;
         }
     }
     return true;

@@ -30,11 +30,11 @@ struct ShareUriParts {
 // from them and must not shift with a parser's normalisation); only the scheme
 // and host are lower-cased. QUrl re-encodes those parts, hence this parser.
 struct ShareUri {
-    QString scheme;       // lower-cased; empty for a relative reference
-    QString userInfo;     // as written, still percent-encoded
-    QString host;         // lower-cased; IPv6 literals without brackets
-    int port = -1;        // -1 when the link gives none
-    QString path;         // as written
+    QString scheme;                  // lower-cased; empty for a relative reference
+    QString userInfo;                // as written, still percent-encoded
+    QString host;                    // lower-cased; IPv6 literals without brackets
+    int port = -1;                   // -1 when the link gives none
+    QString path;                    // as written
     std::optional<QString> query;    // as written, without "?"
     std::optional<QString> fragment; // as written, without "#"
 

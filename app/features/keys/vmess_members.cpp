@@ -12,7 +12,7 @@ bool plainInteger(QStringView number)
 {
     const QStringView digits = number.startsWith(u'-') ? number.sliced(1) : number;
     return digits.size() <= 18 && number != u"-0" && !digits.contains(u'.') && !digits.contains(u'e')
-        && !digits.contains(u'E');
+           && !digits.contains(u'E');
 }
 
 } // namespace

@@ -18,10 +18,10 @@ class VmessMembers {
 public:
     enum Name { add, host, port, id, path, net, type, tls, sni, ps, fp, alpn, serviceName, scy, nameCount };
     static constexpr std::array<QLatin1StringView, nameCount> kNames{
-        QLatin1StringView("add"),  QLatin1StringView("host"), QLatin1StringView("port"),
-        QLatin1StringView("id"),   QLatin1StringView("path"), QLatin1StringView("net"),
-        QLatin1StringView("type"), QLatin1StringView("tls"),  QLatin1StringView("sni"),
-        QLatin1StringView("ps"),   QLatin1StringView("fp"),   QLatin1StringView("alpn"),
+        QLatin1StringView("add"),         QLatin1StringView("host"), QLatin1StringView("port"),
+        QLatin1StringView("id"),          QLatin1StringView("path"), QLatin1StringView("net"),
+        QLatin1StringView("type"),        QLatin1StringView("tls"),  QLatin1StringView("sni"),
+        QLatin1StringView("ps"),          QLatin1StringView("fp"),   QLatin1StringView("alpn"),
         QLatin1StringView("serviceName"), QLatin1StringView("scy"),
     };
 

@@ -55,15 +55,11 @@ QVariant LogsModel::data(const QModelIndex& index, int role) const
         return {};
     const VpnLogEntry& entry = m_entries.at(index.row());
     switch (role) {
-    case TimeRole:
-        return entry.timeStr();
-    case LevelRole:
-        return QVariant::fromValue(levelOf(entry));
+    case TimeRole: return entry.timeStr();
+    case LevelRole: return QVariant::fromValue(levelOf(entry));
     case MessageRole:
-    case Qt::DisplayRole:
-        return entry.message;
-    default:
-        return {};
+    case Qt::DisplayRole: return entry.message;
+    default: return {};
     }
 }
 

@@ -12,10 +12,22 @@ struct CountryFlag {
 
 // Lookup order matters: the first code found wins.
 constexpr std::array<CountryFlag, 16> kFlags{{
-    {u"nl", u"🇳🇱"}, {u"de", u"🇩🇪"}, {u"us", u"🇺🇸"}, {u"fi", u"🇫🇮"},
-    {u"se", u"🇸🇪"}, {u"fr", u"🇫🇷"}, {u"gb", u"🇬🇧"}, {u"uk", u"🇬🇧"},
-    {u"jp", u"🇯🇵"}, {u"sg", u"🇸🇬"}, {u"ru", u"🇷🇺"}, {u"tr", u"🇹🇷"},
-    {u"kz", u"🇰🇿"}, {u"ca", u"🇨🇦"}, {u"au", u"🇦🇺"}, {u"in", u"🇮🇳"},
+    {u"nl", u"🇳🇱"},
+    {u"de", u"🇩🇪"},
+    {u"us", u"🇺🇸"},
+    {u"fi", u"🇫🇮"},
+    {u"se", u"🇸🇪"},
+    {u"fr", u"🇫🇷"},
+    {u"gb", u"🇬🇧"},
+    {u"uk", u"🇬🇧"},
+    {u"jp", u"🇯🇵"},
+    {u"sg", u"🇸🇬"},
+    {u"ru", u"🇷🇺"},
+    {u"tr", u"🇹🇷"},
+    {u"kz", u"🇰🇿"},
+    {u"ca", u"🇨🇦"},
+    {u"au", u"🇦🇺"},
+    {u"in", u"🇮🇳"},
 }};
 
 bool containsAfter(const QString& host, QChar mark, QStringView code)

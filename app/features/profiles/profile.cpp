@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "l10n/l10n.h"
 #include "json_records.h"
+#include "l10n/l10n.h"
 
 using namespace std::string_view_literals;
 
@@ -106,7 +106,8 @@ Profile Profile::readJson(JsonReader& reader)
         } else if (isMember(key, u"protocol")) {
             // Any other type or an unknown name reads as the first protocol.
             if (reader.peek() == JsonReader::Kind::string)
-                profile.protocol = profileProtocolFromName(reader.readText("protocol")).value_or(ProfileProtocol::vless);
+                profile.protocol
+                    = profileProtocolFromName(reader.readText("protocol")).value_or(ProfileProtocol::vless);
             else {
                 reader.skipValue();
                 profile.protocol = ProfileProtocol::vless;

@@ -4,12 +4,12 @@
 #include <array>
 #include <string_view>
 
-#include "l10n/l10n.h"
-#include "utils/text/base64_text.h"
-#include "utils/text/decimal_text.h"
 #include "features/keys/key_parser.h"
 #include "features/keys/share_uri.h"
 #include "features/keys/vmess_members.h"
+#include "l10n/l10n.h"
+#include "utils/text/base64_text.h"
+#include "utils/text/decimal_text.h"
 #include "utils/text/white_space.h"
 
 namespace norv {
@@ -21,7 +21,7 @@ constexpr std::array<bool, 128> kIdCharacters = [] {
     std::array<bool, 128> keep{};
     for (char16_t c = 0; c < 128; ++c)
         keep[c] = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'
-            || c == u'-';
+                  || c == u'-';
     return keep;
 }();
 
@@ -263,7 +263,8 @@ std::optional<ProfileFactory::Endpoint> ProfileFactory::parseShadowsocksEndpoint
     return endpoint;
 }
 
-bool ProfileFactory::buildProfile(const QString& link, const Origin& origin, const QString& defaultName, Profile& profile)
+bool ProfileFactory::buildProfile(const QString& link, const Origin& origin, const QString& defaultName,
+                                  Profile& profile)
 {
     const auto protocol = protocolFromLink(link);
     if (!protocol)

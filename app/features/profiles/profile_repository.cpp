@@ -16,16 +16,9 @@ bool belongsTo(const Profile& profile, const QString& subscriptionId)
 
 } // namespace
 
-ProfileRepository::ProfileRepository()
-    : ProfileRepository(KvStore::instance())
-{
-}
+ProfileRepository::ProfileRepository() : ProfileRepository(KvStore::instance()) {}
 
-ProfileRepository::ProfileRepository(KvStore& storage)
-    : storage(storage)
-    , profiles(load())
-{
-}
+ProfileRepository::ProfileRepository(KvStore& storage) : storage(storage), profiles(load()) {}
 
 QList<Profile> ProfileRepository::load() const
 {

@@ -5,13 +5,13 @@
 
 #include <QRegularExpression>
 
+#include "features/keys/share_uri.h"
+#include "utils/defaults.h"
+#include "utils/json/iso_date_time.h"
+#include "utils/json/shallow_json.h"
 #include "utils/text/base64_text.h"
 #include "utils/text/decimal_text.h"
-#include "features/keys/share_uri.h"
 #include "utils/text/white_space.h"
-#include "utils/json/iso_date_time.h"
-#include "utils/defaults.h"
-#include "utils/json/shallow_json.h"
 
 using namespace Qt::StringLiterals;
 using nlohmann::ordered_json;
@@ -248,8 +248,8 @@ const RoutingProfile& ruDirectProfile()
     static const RoutingProfile profile = [] {
         RoutingProfile p;
         p.name = u"Рунет напрямую"_s;
-        p.directSites = {u"geosite:category-ru"_s, u"geosite:yandex"_s, u"geosite:vk"_s, u"domain:ru"_s,
-                         u"domain:su"_s,           u"domain:xn--p1ai"_s, u"domain:by"_s, u"domain:kz"_s};
+        p.directSites = {u"geosite:category-ru"_s, u"geosite:yandex"_s,  u"geosite:vk"_s, u"domain:ru"_s,
+                         u"domain:su"_s,           u"domain:xn--p1ai"_s, u"domain:by"_s,  u"domain:kz"_s};
         p.directIp = {u"geoip:ru"_s};
         p.domainStrategy = u"IPIfNonMatch"_s;
         p.remoteDns = RoutingDns{defaults::remoteResolver(), std::nullopt};

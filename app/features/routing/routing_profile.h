@@ -13,7 +13,7 @@ namespace norv {
 
 // One DNS server of a routing profile.
 struct RoutingDns {
-    QString ip; // never empty
+    QString ip;                    // never empty
     std::optional<QString> domain; // the DoH address, only for the DoH type
 
     bool isDoh() const { return domain && !domain->isEmpty(); }

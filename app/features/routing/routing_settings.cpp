@@ -19,8 +19,8 @@ constexpr std::array kAppSplitModes{AppSplitMode::all, AppSplitMode::bypass, App
 // The enum whose name equals the value exactly; anything else, of any JSON
 // type, gives the fallback.
 template <typename Enum, size_t N>
-Enum enumByName(const ordered_json& json, const char* key, const std::array<Enum, N>& values,
-                QString (*nameOf)(Enum), Enum fallback)
+Enum enumByName(const ordered_json& json, const char* key, const std::array<Enum, N>& values, QString (*nameOf)(Enum),
+                Enum fallback)
 {
     const auto it = json.find(key);
     if (it == json.end() || !it->is_string())
@@ -55,10 +55,8 @@ bool boolMember(const ordered_json& json, const char* key, bool fallback)
 QString routingModeName(RoutingMode mode)
 {
     switch (mode) {
-    case RoutingMode::subscription:
-        return u"subscription"_s;
-    case RoutingMode::ruDirect:
-        return u"ruDirect"_s;
+    case RoutingMode::subscription: return u"subscription"_s;
+    case RoutingMode::ruDirect: return u"ruDirect"_s;
     }
     Q_UNREACHABLE();
     return {};
@@ -72,12 +70,9 @@ QString routingModeLabel(RoutingMode mode, const AppLocalizations& s)
 QString appSplitModeName(AppSplitMode mode)
 {
     switch (mode) {
-    case AppSplitMode::all:
-        return u"all"_s;
-    case AppSplitMode::bypass:
-        return u"bypass"_s;
-    case AppSplitMode::only:
-        return u"only"_s;
+    case AppSplitMode::all: return u"all"_s;
+    case AppSplitMode::bypass: return u"bypass"_s;
+    case AppSplitMode::only: return u"only"_s;
     }
     Q_UNREACHABLE();
     return {};
@@ -157,8 +152,8 @@ AppSplitMode RoutingSettings::effectiveAppMode() const
 size_t qHash(const RoutingSettings& settings, size_t seed) noexcept
 {
     return qHashMulti(seed, int(settings.mode), settings.bypassLan, settings.blockAds, settings.blockQuic,
-                      int(settings.appMode),
-                      qHashRange(settings.apps.cbegin(), settings.apps.cend()), settings.mobileProfileId);
+                      int(settings.appMode), qHashRange(settings.apps.cbegin(), settings.apps.cend()),
+                      settings.mobileProfileId);
 }
 
 } // namespace norv

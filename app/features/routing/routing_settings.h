@@ -28,7 +28,7 @@ struct RoutingSettings {
     bool blockAds = false;
     bool blockQuic = false;
     AppSplitMode appMode = AppSplitMode::all;
-    QStringList apps; // never holds an empty text
+    QStringList apps;        // never holds an empty text
     QString mobileProfileId; // empty: none
 
     // The switches the routing screen changes; the split list and the mobile

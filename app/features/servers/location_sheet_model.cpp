@@ -1,9 +1,9 @@
 #include "location_sheet_model.h"
 
-#include "features/servers/server_display.h"
-#include "theme/notice_center.h"
-#include "l10n/l10n.h"
 #include "dispatcher.h"
+#include "features/servers/server_display.h"
+#include "l10n/l10n.h"
+#include "theme/notice_center.h"
 #include "utils/logger.h"
 
 using namespace Qt::StringLiterals;
@@ -250,19 +250,19 @@ void LocationSheetModel::closeSheet()
 void LocationSheetModel::detachTracked(QCoro::Task<void> task)
 {
     ++m_running;
-    toolkit::detach([](LocationSheetModel* self, std::shared_ptr<bool> alive,
-                       QCoro::Task<void> inner) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (*alive && --self->m_running == 0 && !self->m_shown)
-            self->deleteLater();
-        if (failure)
-            std::rethrow_exception(failure);
-    }(this, m_alive, std::move(task)));
+    toolkit::detach(
+        [](LocationSheetModel* self, std::shared_ptr<bool> alive, QCoro::Task<void> inner) -> QCoro::Task<void> {
+            std::exception_ptr failure;
+            try {
+                co_await std::move(inner);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (*alive && --self->m_running == 0 && !self->m_shown)
+                self->deleteLater();
+            if (failure)
+                std::rethrow_exception(failure);
+        }(this, m_alive, std::move(task)));
 }
 
 } // namespace norv

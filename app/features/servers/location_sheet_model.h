@@ -33,8 +33,8 @@ class LocationSheetModel : public QObject {
     Q_PROPERTY(QVariantMap fastestRow READ fastestRow NOTIFY changed)
 
 public:
-    using Measure = std::function<QCoro::Task<void>(QList<LatencyProbe::Target> targets,
-                                                    LatencyProbe::ResultCallback onResult)>;
+    using Measure
+        = std::function<QCoro::Task<void>(QList<LatencyProbe::Target> targets, LatencyProbe::ResultCallback onResult)>;
     struct Services {
         std::function<QCoro::Task<QList<Location>>()> locations;
         std::function<QCoro::Task<void>(qint64 keyId, QString locationKey)> changeLocation;

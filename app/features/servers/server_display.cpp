@@ -2,8 +2,8 @@
 
 #include <QList>
 
-#include "utils/text/white_space.h"
 #include "features/profiles/flag_emoji.h"
+#include "utils/text/white_space.h"
 
 namespace norv {
 

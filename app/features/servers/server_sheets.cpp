@@ -158,8 +158,7 @@ QVariant ServerSheets::describeSubscription(AppState* state, const QString& subs
     for (const Subscription& subscription : state->subscriptions()) {
         if (subscription.id != subscriptionId)
             continue;
-        QVariantMap shown =
-            SubscriptionDetails::of(subscription, state->profilesOf(subscriptionId).size()).toVariant();
+        QVariantMap shown = SubscriptionDetails::of(subscription, state->profilesOf(subscriptionId).size()).toVariant();
         shown.insert(u"serverCount"_s, state->profilesOf(subscriptionId).size());
         shown.insert(u"refreshing"_s, state->isRefreshing(subscriptionId));
         return shown;

@@ -16,7 +16,6 @@ class QQuickItem;
 
 namespace norv {
 
-
 // Opens the add-server sheet over `context`; completes when it closes.
 QCoro::Task<void> showAddServerSheet(QQuickItem* context);
 // Opens the subscription sheet of one subscription; completes when it closes.

@@ -11,14 +11,13 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "features/profiles/profile.h"
 #include "features/account/account_controller.h"
+#include "features/profiles/profile.h"
 #include "features/subscriptions/subscription.h"
 #include "services/xray/xray_core_rules.h"
 #include "state/app_state.h"
 
 namespace norv {
-
 
 // What the servers list is drawn from: the application state and the
 // account link at one moment.
@@ -63,8 +62,8 @@ class ServersModel : public QAbstractListModel {
 
 public:
     enum class Kind {
-        GroupHeader,   // title, meta line, error line, the more button
-        CountryRow,    // the account key's country
+        GroupHeader, // title, meta line, error line, the more button
+        CountryRow,  // the account key's country
         AutoRow,
         ServerRow,
         EmptyGroupRow, // "No supported servers"
@@ -76,22 +75,22 @@ public:
 
     enum Role {
         KindRole = Qt::UserRole + 1,
-        KeyRole,          // stable identity of the row
+        KeyRole, // stable identity of the row
         TitleRole,
         SubtitleRole,
-        WarningRole,      // subtitle (or meta line) in the error colour
-        AccentRole,       // title in the accent colour
-        CodeRole,         // country chip
-        SelectedRole,     // check mark
-        LatencyRole,      // ms, -1 no answer, undefined unknown
-        UnusableRole,     // why the installed core would refuse the server; empty when usable
+        WarningRole,  // subtitle (or meta line) in the error colour
+        AccentRole,   // title in the accent colour
+        CodeRole,     // country chip
+        SelectedRole, // check mark
+        LatencyRole,  // ms, -1 no answer, undefined unknown
+        UnusableRole, // why the installed core would refuse the server; empty when usable
         ProbingRole,
         ProfileIdRole,
         SubscriptionIdRole,
-        ErrorLineRole,    // "Update failed: ..." of a group header
-        GapBeforeRole,    // 24 pixels above this row
-        CardTopRole,      // first row of a list card
-        CardBottomRole,   // last row of a list card
+        ErrorLineRole,  // "Update failed: ..." of a group header
+        GapBeforeRole,  // 24 pixels above this row
+        CardTopRole,    // first row of a list card
+        CardBottomRole, // last row of a list card
     };
     Q_ENUM(Role)
 
@@ -155,8 +154,7 @@ public:
     static QList<Row> compactRowsFor(const ServersSnapshot& snapshot, Looks* looks = nullptr);
     static QString summaryFor(const ServersSnapshot& snapshot);
     // "Title · until …" (the date part in lower case, only with a known expiry).
-    static QString summaryText(const QString& title, const std::optional<QDateTime>& expiresAt,
-                               const QDateTime& now);
+    static QString summaryText(const QString& title, const std::optional<QDateTime>& expiresAt, const QDateTime& now);
     // Brings the rows to those of `snapshot`, announcing only what changed.
     void update(const ServersSnapshot& snapshot);
     // Reads the state and the account again.

@@ -40,7 +40,8 @@ SubscriptionDetails SubscriptionDetails::of(const Subscription& subscription, qs
     details.subtitle = s.subscriptionServers(serverCount);
 
     if (meta.expiresAt)
-        details.rows.append(row(s.validUntil(), format::date(*meta.expiresAt), format::expiresSoon(meta.expiresAt, now)));
+        details.rows.append(
+            row(s.validUntil(), format::date(*meta.expiresAt), format::expiresSoon(meta.expiresAt, now)));
 
     const std::optional<qint64> used = usedBytes(meta);
     if (const std::optional<QString> text = format::traffic(used, meta.totalBytes)) {

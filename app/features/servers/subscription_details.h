@@ -20,9 +20,9 @@ struct SubscriptionDetails {
     struct Row {
         QString label;
         QString value;
-        bool warning = false;           // the value in the error colour
-        std::optional<double> share;    // the traffic bar, 0..1
-        QString percent;                // "57%" beside the bar
+        bool warning = false;        // the value in the error colour
+        std::optional<double> share; // the traffic bar, 0..1
+        QString percent;             // "57%" beside the bar
     };
 
     QString title;

@@ -1,10 +1,10 @@
 #include "subscription.h"
 
 #include "features/keys/share_uri.h"
-#include "utils/text/white_space.h"
 #include "l10n/l10n.h"
 #include "utils/json/iso_date_time.h"
 #include "utils/json/json_records.h"
+#include "utils/text/white_space.h"
 
 namespace norv {
 

@@ -4,9 +4,9 @@
 
 #include <QRegularExpression>
 
+#include "features/keys/share_uri.h"
 #include "utils/text/base64_text.h"
 #include "utils/text/decimal_text.h"
-#include "features/keys/share_uri.h"
 #include "utils/text/white_space.h"
 
 namespace norv {

@@ -6,16 +6,9 @@ using namespace Qt::StringLiterals;
 
 namespace norv {
 
-SubscriptionRepository::SubscriptionRepository()
-    : SubscriptionRepository(KvStore::instance())
-{
-}
+SubscriptionRepository::SubscriptionRepository() : SubscriptionRepository(KvStore::instance()) {}
 
-SubscriptionRepository::SubscriptionRepository(KvStore& storage)
-    : storage(storage)
-    , subscriptions(load())
-{
-}
+SubscriptionRepository::SubscriptionRepository(KvStore& storage) : storage(storage), subscriptions(load()) {}
 
 QList<Subscription> SubscriptionRepository::load() const
 {

@@ -1,6 +1,7 @@
 #include "update_controller.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrlQuery>
-#include <QCoro/QCoroTimer>
 
 #include "dispatcher.h"
 #include "l10n/l10n.h"
@@ -31,14 +31,10 @@ QString platformValue(UpdateChannel channel)
     switch (channel) {
     case UpdateChannel::site:
     case UpdateChannel::play:
-    case UpdateChannel::store:
-        return u"android"_s;
-    case UpdateChannel::windows:
-        return u"windows"_s;
-    case UpdateChannel::desktopLink:
-        return u"macos"_s;
-    case UpdateChannel::none:
-        break;
+    case UpdateChannel::store: return u"android"_s;
+    case UpdateChannel::windows: return u"windows"_s;
+    case UpdateChannel::desktopLink: return u"macos"_s;
+    case UpdateChannel::none: break;
     }
     return {};
 }
@@ -90,7 +86,8 @@ QCoro::Task<void> UpdateController::check(bool force)
 {
     if (m_channel == UpdateChannel::none || m_phase == UpdatePhase::checking || m_busy)
         co_return;
-    if (!force && m_lastCheckAt && m_lastCheckAt->secsTo(m_platform.now()) < std::chrono::seconds(kCheckInterval).count())
+    if (!force && m_lastCheckAt
+        && m_lastCheckAt->secsTo(m_platform.now()) < std::chrono::seconds(kCheckInterval).count())
         co_return;
     const auto alive = m_alive;
     setPhase(UpdatePhase::checking);
@@ -101,8 +98,8 @@ QCoro::Task<void> UpdateController::check(bool force)
         query.addQueryItem(u"platform"_s, platformValue(m_channel));
         query.addQueryItem(u"version"_s, m_version);
         url.setQuery(query);
-        const HttpResponse response =
-            co_await sendHttp(m_client, "GET", QNetworkRequest(url), {}, m_platform.timeouts.check);
+        const HttpResponse response = co_await sendHttp(m_client, "GET", QNetworkRequest(url), {},
+                                                        m_platform.timeouts.check);
         if (!*alive)
             co_return;
         if (response.status != 200)
@@ -139,14 +136,10 @@ bool UpdateController::available() const
     switch (m_channel) {
     case UpdateChannel::site:
     case UpdateChannel::windows:
-    case UpdateChannel::desktopLink:
-        return m_info && m_info->updateAvailable;
-    case UpdateChannel::play:
-        return m_playAvailable;
-    case UpdateChannel::store:
-        return m_info && m_info->mandatory;
-    case UpdateChannel::none:
-        break;
+    case UpdateChannel::desktopLink: return m_info && m_info->updateAvailable;
+    case UpdateChannel::play: return m_playAvailable;
+    case UpdateChannel::store: return m_info && m_info->mandatory;
+    case UpdateChannel::none: break;
     }
     return false;
 }
@@ -165,7 +158,8 @@ bool UpdateController::shouldPrompt() const
     if (!available() || m_channel == UpdateChannel::store)
         return false;
     const KvStore* store = kv();
-    const std::optional<QString> dismissed = store ? store->getString(QString::fromLatin1(kDismissedKey)) : std::nullopt;
+    const std::optional<QString> dismissed = store ? store->getString(QString::fromLatin1(kDismissedKey))
+                                                   : std::nullopt;
     return dismissed != dismissalMark();
 }
 
@@ -248,9 +242,7 @@ QCoro::Task<void> UpdateController::update()
 QCoro::Task<void> UpdateController::runUpdate()
 {
     switch (m_channel) {
-    case UpdateChannel::site:
-        co_await sitePackage();
-        break;
+    case UpdateChannel::site: co_await sitePackage(); break;
     case UpdateChannel::play: {
         // Results of co_await go into named variables: g++ 12 miscompiles them inside conditions.
         const bool started = co_await invokeBool("playUpdate", false);
@@ -258,18 +250,13 @@ QCoro::Task<void> UpdateController::runUpdate()
             co_await invoke("openStore");
         break;
     }
-    case UpdateChannel::store:
-        co_await invoke("openStore");
-        break;
-    case UpdateChannel::windows:
-        co_await windowsInstaller();
-        break;
+    case UpdateChannel::store: co_await invoke("openStore"); break;
+    case UpdateChannel::windows: co_await windowsInstaller(); break;
     case UpdateChannel::desktopLink:
         if (m_info)
             m_platform.launch(QUrl(m_info->download ? m_info->download->url : m_info->releaseUrl));
         break;
-    case UpdateChannel::none:
-        break;
+    case UpdateChannel::none: break;
     }
 }
 

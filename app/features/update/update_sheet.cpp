@@ -3,7 +3,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 
-
 #include "theme/app_sheets.h"
 #include "update_controller.h"
 

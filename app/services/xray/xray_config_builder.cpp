@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "utils/text/white_space.h"
 #include "l10n/l10n.h"
+#include "tunnel_contract.h"
 #include "utils/defaults.h"
 #include "utils/exception.h"
 #include "utils/logger.h"
-#include "tunnel_contract.h"
+#include "utils/text/white_space.h"
 #include "xray_core_rules.h"
 #include "xray_json.h"
 #include "xray_outbound.h"
@@ -73,15 +73,14 @@ Json rule(const char* matcher, Json values, const Json& action)
 Json XrayTun::inbound()
 {
     // Room for the sniffing settings the builder adds.
-    return object<1>("tag", kTunInboundTag, "port", 0, "protocol", "tun", "settings", object("name", kName, "mtu", kMtu));
+    return object<1>("tag", kTunInboundTag, "port", 0, "protocol", "tun", "settings",
+                     object("name", kName, "mtu", kMtu));
 }
 
 XrayConfigBuilder::XrayConfigBuilder(QList<Profile> servers, std::optional<QString> selectedId,
                                      std::optional<RoutingProfile> routingProfile, RoutingSettings routing)
-    : servers(std::move(servers))
-    , selectedId(std::move(selectedId))
-    , routingProfile(std::move(routingProfile))
-    , routing(std::move(routing))
+    : servers(std::move(servers)), selectedId(std::move(selectedId)), routingProfile(std::move(routingProfile)),
+      routing(std::move(routing))
 {
 }
 
@@ -131,8 +130,8 @@ Json XrayConfigBuilder::build()
         builtTags.append(server.id);
     }
     if (builtTags.isEmpty() && firstRefused) {
-        throw Exception(L10n::instance().s().noServerUsable(firstRefused->first,
-                                                             XrayCoreRules::describe(firstRefused->second)));
+        throw Exception(
+            L10n::instance().s().noServerUsable(firstRefused->first, XrayCoreRules::describe(firstRefused->second)));
     }
     if (builtTags.isEmpty())
         throw Exception(u"Ни один сервер не удалось собрать для Xray"_s);

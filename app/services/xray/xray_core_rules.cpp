@@ -15,9 +15,9 @@ namespace {
 
 using Json = XrayCoreRules::Json;
 
-constexpr std::array<std::string_view, 12> kFingerprints{"chrome", "firefox", "safari",     "ios",
-                                                         "android", "edge",   "360",        "qq",
-                                                         "random",  "randomized", "randomizednoalpn", "unsafe"};
+constexpr std::array<std::string_view, 12> kFingerprints{
+    "chrome", "firefox", "safari", "ios",        "android",          "edge",
+    "360",    "qq",      "random", "randomized", "randomizednoalpn", "unsafe"};
 constexpr std::array<std::string_view, 4> kXhttpModes{"auto", "packet-up", "stream-up", "stream-one"};
 constexpr std::array<std::string_view, 3> kRealityNetworks{"raw", "xhttp", "grpc"};
 constexpr std::array<std::string_view, 4> kRefusedNetworks{"quic", "h3", "http", "h2"};
@@ -29,9 +29,9 @@ constexpr std::array<std::string_view, 3> k2022Methods{"2022-blake3-aes-128-gcm"
                                                        "2022-blake3-chacha20-poly1305"};
 constexpr std::array<std::string_view, 3> kTcpMasks{"header-custom", "fragment", "sudoku"};
 constexpr std::array<std::string_view, 16> kUdpMasks{
-    "header-custom",  "header-dns",  "header-dtls", "header-srtp", "header-utp", "header-wechat",
-    "header-wireguard", "mkcp-original", "mkcp-aes128gcm", "mkcp-legacy", "noise", "salamander",
-    "sudoku",         "xdns",        "xicmp",       "realm"};
+    "header-custom",    "header-dns",    "header-dtls",    "header-srtp", "header-utp", "header-wechat",
+    "header-wireguard", "mkcp-original", "mkcp-aes128gcm", "mkcp-legacy", "noise",      "salamander",
+    "sudoku",           "xdns",          "xicmp",          "realm"};
 constexpr qsizetype kMaxShortIdLength = 16;
 constexpr qsizetype kMldsa65PublicKeyBytes = 1952;
 
@@ -88,7 +88,7 @@ bool isBase64UrlOfSize(QStringView text, qsizetype bytes)
 {
     const bool alphabet = std::all_of(text.begin(), text.end(), [](QChar c) {
         return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-'
-            || c == u'_';
+               || c == u'_';
     });
     return alphabet && text.size() % 4 != 1 && text.size() * 3 / 4 == bytes;
 }
@@ -118,7 +118,8 @@ public:
     bool checkReality(Json* reality, const std::string& network)
     {
         if (!among(kRealityNetworks, network))
-            return refuse(XrayRefusal::realityTransport, u"REALITY поверх %1 ядро не поддерживает"_s.arg(qtext(network)));
+            return refuse(XrayRefusal::realityTransport,
+                          u"REALITY поверх %1 ядро не поддерживает"_s.arg(qtext(network)));
         if (textOf(reality, "publicKey").empty())
             return refuse(XrayRefusal::realityKey, u"у REALITY пустой publicKey"_s);
         // The short id and the keys are the server's secrets: named, not shown.

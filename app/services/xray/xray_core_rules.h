@@ -13,11 +13,11 @@ namespace norv {
 // the whole configuration in one pass and one outbound it cannot build
 // fails all of it, so such a server is left out instead.
 enum class XrayRefusal {
-    realityKey,        // REALITY without a public key
-    realityTransport,  // REALITY over a transport other than raw, xhttp, grpc
-    realityShortId,    // not hexadecimal bytes, or longer than 8 bytes
-    realityVerifyKey,  // an ML-DSA-65 key that is not base64url of its size
-    transport,         // quic, h3, http, h2
+    realityKey,       // REALITY without a public key
+    realityTransport, // REALITY over a transport other than raw, xhttp, grpc
+    realityShortId,   // not hexadecimal bytes, or longer than 8 bytes
+    realityVerifyKey, // an ML-DSA-65 key that is not base64url of its size
+    transport,        // quic, h3, http, h2
     vlessFlow,
     vlessEncryption,
     shadowsocksMethod, // not AEAD nor 2022

@@ -12,15 +12,15 @@
 
 #include "callback_awaiter.h"
 #include "dispatcher.h"
-#include "xray_json.h"
-#include "utils/text/base64_text.h"
-#include "utils/text/decimal_text.h"
 #include "features/keys/share_uri.h"
 #include "features/keys/vmess_members.h"
-#include "utils/text/white_space.h"
 #include "utils/exception.h"
-#include "utils/logger.h"
 #include "utils/json/shallow_json.h"
+#include "utils/logger.h"
+#include "utils/text/base64_text.h"
+#include "utils/text/decimal_text.h"
+#include "utils/text/white_space.h"
+#include "xray_json.h"
 
 using namespace Qt::StringLiterals;
 
@@ -383,7 +383,8 @@ bool isAddressLiteral(const QString& text)
 {
     QHostAddress address;
     return address.setAddress(text)
-        && (address.protocol() == QAbstractSocket::IPv4Protocol || address.protocol() == QAbstractSocket::IPv6Protocol);
+           && (address.protocol() == QAbstractSocket::IPv4Protocol
+               || address.protocol() == QAbstractSocket::IPv6Protocol);
 }
 
 const Json* objectMember(const Json& object, const char* key)
@@ -408,7 +409,7 @@ Json* unnamedReality(Json& stream)
         return nullptr;
     const auto serverName = reality->find("serverName");
     const bool unnamed = serverName == reality->end()
-        || (serverName->is_string() && serverName->get_ref<const std::string&>().empty());
+                         || (serverName->is_string() && serverName->get_ref<const std::string&>().empty());
     return unnamed ? &*reality : nullptr;
 }
 
@@ -432,7 +433,7 @@ PinnedEntry serverEntry(Json& outbound)
             return {};
         const auto serverName = tls->find("serverName");
         const bool named = serverName != tls->end() && serverName->is_string()
-            && !serverName->get_ref<const std::string&>().empty();
+                           && !serverName->get_ref<const std::string&>().empty();
         return named ? PinnedEntry{&*settings} : PinnedEntry{};
     }
     if (protocol != "vless" && protocol != "trojan")

@@ -22,7 +22,6 @@ using json = nlohmann::ordered_json;
 namespace norv {
 namespace {
 
-
 // Network objects still have events queued for them when a wait ends; the
 // event loop deletes them once those are delivered.
 struct LaterDeleter {
@@ -40,7 +39,8 @@ bool isFixedOutbound(const std::string& tag)
 // One GET of the check URL through the probe proxy: elapsed milliseconds
 // when it answered 204, none for any other status. Throws when the request
 // fails outright.
-QCoro::Task<std::optional<int>> measureOnce(QNetworkAccessManager* client, int port, const XrayProbes::ProxyCheck& check)
+QCoro::Task<std::optional<int>> measureOnce(QNetworkAccessManager* client, int port,
+                                            const XrayProbes::ProxyCheck& check)
 {
     QNetworkRequest request(check.target);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -259,9 +259,7 @@ void XrayVpnEngine::onStatus(const XrayStatusEvent& event)
             m_startFailure.reset();
         }
         break;
-    case XrayStatus::starting:
-        Q_EMIT status(VpnConnectionStatus::starting);
-        break;
+    case XrayStatus::starting: Q_EMIT status(VpnConnectionStatus::starting); break;
     case XrayStatus::started:
         m_startFailure.reset();
         if (event.lockdown)

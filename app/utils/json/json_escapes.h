@@ -13,7 +13,13 @@ namespace norv {
 // The one-letter JSON escapes: the letter after "\" and the character it
 // stands for ("\/" is read but never written).
 inline constexpr std::array<std::pair<char16_t, char16_t>, 7> kJsonEscapes{{
-    {u'"', u'"'}, {u'\\', u'\\'}, {u'b', u'\b'}, {u'f', u'\f'}, {u'n', u'\n'}, {u'r', u'\r'}, {u't', u'\t'},
+    {u'"', u'"'},
+    {u'\\', u'\\'},
+    {u'b', u'\b'},
+    {u'f', u'\f'},
+    {u'n', u'\n'},
+    {u'r', u'\r'},
+    {u't', u'\t'},
 }};
 
 // The character "\" + `letter` stands for, or 0.
@@ -46,8 +52,8 @@ inline const char16_t* endOfPlainJson(const char16_t* p, const char16_t* end)
     for (; end - p >= 8; p += 8) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(chunk, lastControl), _mm_setzero_si128());
-        const __m128i special =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, backslash)), control);
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, backslash)), control);
         if (const int mask = _mm_movemask_epi8(special))
             return p + std::countr_zero(unsigned(mask)) / 2;
     }

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "utils/text/decimal_text.h"
 #include "iso_date_time.h"
 #include "json_escapes.h"
+#include "utils/text/decimal_text.h"
 
 namespace norv {
 namespace {
@@ -20,10 +20,7 @@ bool isDigit(QChar c)
 
 } // namespace
 
-JsonReader::JsonReader(QStringView text)
-    : m_text(text)
-{
-}
+JsonReader::JsonReader(QStringView text) : m_text(text) {}
 
 void JsonReader::fail(const std::string& what) const
 {
@@ -69,17 +66,12 @@ inline JsonReader::Kind JsonReader::nextKind()
     if (m_pos >= m_text.size())
         fail("unexpected end of JSON");
     switch (m_text[m_pos].unicode()) {
-    case u'n':
-        return Kind::null;
+    case u'n': return Kind::null;
     case u't':
-    case u'f':
-        return Kind::boolean;
-    case u'"':
-        return Kind::string;
-    case u'[':
-        return Kind::array;
-    case u'{':
-        return Kind::object;
+    case u'f': return Kind::boolean;
+    case u'"': return Kind::string;
+    case u'[': return Kind::array;
+    case u'{': return Kind::object;
     default:
         if (m_text[m_pos] == u'-' || isDigit(m_text[m_pos]))
             return Kind::number;
@@ -210,8 +202,7 @@ QString JsonReader::readString()
             }
             break;
         }
-        default:
-            fail("invalid escape");
+        default: fail("invalid escape");
         }
         run = scanPlain();
     }
@@ -270,15 +261,9 @@ qint64 JsonReader::readInteger(const char* member)
 void JsonReader::skipValue()
 {
     switch (nextKind()) {
-    case Kind::null:
-        readNull();
-        break;
-    case Kind::boolean:
-        readBool();
-        break;
-    case Kind::number:
-        skipNumber();
-        break;
+    case Kind::null: readNull(); break;
+    case Kind::boolean: readBool(); break;
+    case Kind::number: skipNumber(); break;
     case Kind::string: {
         QStringView plain;
         if (!readPlainString(plain))

@@ -87,8 +87,8 @@ private:
     QStringView m_text;
     qsizetype m_pos = 0;
     std::vector<bool> m_first; // per open container: no element read yet
-    QString m_key;              // the last member name that held escapes
-    QString m_lastDateText;     // one-entry cache: lists repeat the same expiry
+    QString m_key;             // the last member name that held escapes
+    QString m_lastDateText;    // one-entry cache: lists repeat the same expiry
     std::optional<QDateTime> m_lastDate;
     std::vector<std::pair<const char*, QString>> m_recentTexts; // per member: the last text read
 };

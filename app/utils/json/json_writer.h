@@ -62,7 +62,7 @@ private:
     QString m_text;
     std::vector<bool> m_first; // per open container: nothing written yet
     bool m_afterKey = false;
-    QDateTime m_lastDate;     // one-entry cache: lists repeat the same expiry
+    QDateTime m_lastDate; // one-entry cache: lists repeat the same expiry
     QString m_lastDateText;
 };
 

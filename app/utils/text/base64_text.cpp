@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include <QByteArray>
-#include <QVarLengthArray>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include "white_space.h"
 

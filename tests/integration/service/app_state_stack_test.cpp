@@ -112,8 +112,8 @@ protected:
 TEST_F(AppStateStackTest, HealthCheckMovesOffADeadPinnedServerToOneOnTheSameHost)
 {
     state->bindVpnStatus();
-    const norv::ImportResult imported
-        = runTask(state->importSubscription(subscriptionServer.url(u"/sub/norv"_s).toString()), 20s);
+    const norv::ImportResult imported = runTask(
+        state->importSubscription(subscriptionServer.url(u"/sub/norv"_s).toString()), 20s);
     ASSERT_TRUE(imported.success) << imported.message.toStdString();
     EXPECT_EQ(imported.message, u"Subscription “Norv”: 3 servers"_s);
     const norv::Profile pinned = profileAt(u"127.0.0.1"_s, 443);
@@ -134,8 +134,8 @@ TEST_F(AppStateStackTest, HealthCheckMovesOffADeadPinnedServerToOneOnTheSameHost
 
     stack.setDeadAddresses({u"127.0.0.1:443"_s});
     *checksMayRun = true;
-    ASSERT_TRUE(waitUntil([&] { return !notices.isEmpty(); }, 30s)) << "no fallback; errors: "
-                                                                     << stack.errors.join(u" | "_s).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !notices.isEmpty(); }, 30s))
+        << "no fallback; errors: " << stack.errors.join(u" | "_s).toStdString();
 
     EXPECT_EQ(notices, QStringList{u"“Amsterdam” isn’t responding – switched to “Amsterdam backup”"_s});
     ASSERT_TRUE(state->selected());
@@ -143,7 +143,7 @@ TEST_F(AppStateStackTest, HealthCheckMovesOffADeadPinnedServerToOneOnTheSameHost
     ASSERT_TRUE(stack.service().current());
     EXPECT_EQ(stack.service().current()->selectedId, std::optional<QString>(sameHost.id));
     EXPECT_TRUE(logHas(u"Автонастройка: %1 не отвечает → %2"_s.arg(norv::profileLogName(pinned.name, pinned.id),
-                                                                    norv::profileLogName(sameHost.name, sameHost.id))));
+                                                                   norv::profileLogName(sameHost.name, sameHost.id))));
     // The replacement was in the running core: switched there, not reconnected.
     for (const VpnConnectionStatus status : stack.statuses.mid(statusesWhenConnected))
         EXPECT_EQ(status, VpnConnectionStatus::started);

@@ -27,8 +27,7 @@ std::string describe(const VpnStack& stack)
     QStringList statuses;
     for (VpnConnectionStatus status : stack.statuses)
         statuses << norv::vpnConnectionStatusName(status);
-    return u"statuses: %1; errors: %2; samples: %3"_s
-        .arg(statuses.join(u", "_s), stack.errors.join(u" | "_s))
+    return u"statuses: %1; errors: %2; samples: %3"_s.arg(statuses.join(u", "_s), stack.errors.join(u" | "_s))
         .arg(stack.traffic.size())
         .toStdString();
 }

@@ -60,10 +60,13 @@ TEST(CoreFailureText, PrefersTheLastErrorLines)
          QStringLiteral("Xray 25.1\nFailed to start: main: bad config")},
         {"nothing written", {QStringLiteral("  ")}, std::nullopt},
         {"a killed core's start lines are not the reason",
-         {QStringLiteral("Xray 25.1"), QStringLiteral("[Warning] core: Xray 25.1 started")}, std::nullopt, true},
+         {QStringLiteral("Xray 25.1"), QStringLiteral("[Warning] core: Xray 25.1 started")},
+         std::nullopt,
+         true},
         {"a killed core's error lines still are",
          {QStringLiteral("[Warning] started"), QStringLiteral("[Error] out of memory")},
-         QStringLiteral("[Error] out of memory"), true},
+         QStringLiteral("[Error] out of memory"),
+         true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(coreFailureText(c.lines, c.killed), c.expected) << c.name;

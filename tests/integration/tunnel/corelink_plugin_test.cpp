@@ -126,7 +126,7 @@ public:
     static QByteArray ok(const QByteArray& body)
     {
         return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
-            + "\r\nConnection: close\r\n\r\n" + body;
+               + "\r\nConnection: close\r\n\r\n" + body;
     }
 
     int connections() const { return m_connections; }
@@ -241,9 +241,10 @@ protected:
     // The map the application sends; only "configPath" matters here.
     static EncodableMap startArguments(const QString& configPath)
     {
-        return {{"configPath", configPath},     {"assetsDir", "/usr/share/xray"}, {"dnsServer", "77.88.8.8:53"},
-                {"socksPort", 10808},           {"title", "Norv VPN"},            {"appMode", "all"},
-                {"apps", EncodableList{}},      {"mobileConfigPath", EncodableValue()}};
+        return {{"configPath", configPath},    {"assetsDir", "/usr/share/xray"},
+                {"dnsServer", "77.88.8.8:53"}, {"socksPort", 10808},
+                {"title", "Norv VPN"},         {"appMode", "all"},
+                {"apps", EncodableList{}},     {"mobileConfigPath", EncodableValue()}};
     }
 
     EncodableValue start(const Json& core)
@@ -266,7 +267,8 @@ protected:
 
     static qint64 runningExtensionPid()
     {
-        for (const auto& manager : testsupport::runTask(TunnelManager::loadAllFromPreferences(preferences(), locator())))
+        for (const auto& manager :
+             testsupport::runTask(TunnelManager::loadAllFromPreferences(preferences(), locator())))
             if (const qint64 pid = manager->connection()->extensionPid())
                 return pid;
         return 0;
@@ -347,13 +349,17 @@ TEST_F(CorelinkPluginTest, PrepareFailures)
              s.locator = ExtensionLocator({empty.path()});
              return s;
          },
-         {}, u"EXTENSION_FAILED"_s, u"norv-tunnel is not installed"_s},
+         {},
+         u"EXTENSION_FAILED"_s,
+         u"norv-tunnel is not installed"_s},
         {"the extension serves another identifier",
          [](CorelinkPlugin::Setup s) {
              s.tunnelBundleId = u"com.example.other.tunnel"_s;
              return s;
          },
-         {}, u"EXTENSION_FAILED"_s, kIdentifier},
+         {},
+         u"EXTENSION_FAILED"_s,
+         kIdentifier},
         {"configurations of a newer version", [](CorelinkPlugin::Setup s) { return s; },
          R"({"version": 99, "tunnels": []})", u"PREPARE_FAILED"_s, u"newer version"_s},
     };
@@ -603,9 +609,9 @@ TEST_F(CorelinkPluginTest, TheRenameRuleAndTheEnabledFlagDecideASaveOfTheSameTex
         SCOPED_TRACE(c.name);
         QFile::remove(environment.preferencesFile());
         createPlugin(setup(c.identifier, c.displayName));
-        preferences().store(TunnelRecord{u"profile-1"_s, c.description, c.enabled,
-                                         TunnelProtocol{c.identifier, u"Norv VPN"_s,
-                                                        Json{{"configJson", core.toStdString()}}}});
+        preferences().store(
+            TunnelRecord{u"profile-1"_s, c.description, c.enabled,
+                         TunnelProtocol{c.identifier, u"Norv VPN"_s, Json{{"configJson", core.toStdString()}}}});
         const auto before = fileVersion(environment.preferencesFile());
         QTest::qWait(20); // a save would show in the modification time
         EXPECT_EQ(startError(configuration()).code(), u"START_FAILED"_s);
@@ -653,15 +659,17 @@ TEST_F(CorelinkPluginTest, StatsReadTheCoreCountersAndAnswerZerosOnAnyFailure)
         {"fractions are cut", CannedMetrics::ok(R"({"stats":{"inbound":{"tun-in":{"uplink":12.9,"downlink":1}}}})"), 12,
          1},
         {"only the uplink", CannedMetrics::ok(R"({"stats":{"inbound":{"tun-in":{"uplink":5}}}})"), 5, 0},
-        {"a counter that is a text", CannedMetrics::ok(R"({"stats":{"inbound":{"tun-in":{"uplink":"5","downlink":7}}}})"),
-         0, 7},
+        {"a counter that is a text",
+         CannedMetrics::ok(R"({"stats":{"inbound":{"tun-in":{"uplink":"5","downlink":7}}}})"), 0, 7},
         {"no tunnel inbound", CannedMetrics::ok(R"({"stats":{"inbound":{"socks":{"uplink":5,"downlink":7}}}})"), 0, 0},
         {"a level that is a list", CannedMetrics::ok(R"({"stats":{"inbound":[1,2]}})"), 0, 0},
         {"not JSON", CannedMetrics::ok("<html>"), 0, 0},
         {"an error status", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 0, 0},
         // The core's listener states no length for a long document: it ends with the connection.
-        {"no stated length", "HTTP/1.0 200 OK\r\n\r\n" R"({"stats":{"inbound":{"tun-in":{"uplink":3,"downlink":4}}}})", 3,
-         4},
+        {"no stated length",
+         "HTTP/1.0 200 OK\r\n\r\n"
+         R"({"stats":{"inbound":{"tun-in":{"uplink":3,"downlink":4}}}})",
+         3, 4},
         {"the connection left open after a stated length",
          CannedMetrics::ok(R"({"stats":{"inbound":{"tun-in":{"uplink":8,"downlink":9}}}})"), 8, 9, false},
         {"cut short of its stated length", "HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n{\"stats\":", 0, 0},

@@ -50,7 +50,8 @@ QByteArray connectThrough(int proxyPort, quint16 targetPort)
     QByteArray received;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
     socket.write("CONNECT 127.0.0.1:" + QByteArray::number(targetPort) + " HTTP/1.1\r\nHost: x\r\n\r\n");
-    testsupport::waitUntil([&] { return received.contains("\r\n\r\n") || socket.state() == QTcpSocket::UnconnectedState; });
+    testsupport::waitUntil(
+        [&] { return received.contains("\r\n\r\n") || socket.state() == QTcpSocket::UnconnectedState; });
     if (received.startsWith("HTTP/1.1 200")) {
         socket.write("GET /generate_204 HTTP/1.1\r\nHost: check\r\n\r\n");
         testsupport::waitUntil([&] { return received.contains(" 204 "); });
@@ -86,9 +87,8 @@ protected:
         core.start(TunnelTestEnvironment::fakeCoreExecutable(),
                    {QStringLiteral("run"), QStringLiteral("-c"), writeConfiguration(configuration)});
         ASSERT_TRUE(core.waitForStarted());
-        testsupport::waitUntil([&] {
-            return core.state() != QProcess::Running || testsupport::runTask(get(metricsUrl())).status == 200;
-        });
+        testsupport::waitUntil(
+            [&] { return core.state() != QProcess::Running || testsupport::runTask(get(metricsUrl())).status == 200; });
         ASSERT_EQ(core.state(), QProcess::Running) << core.readAll().toStdString();
     }
 
@@ -233,12 +233,12 @@ TEST_F(FakeCoreTest, TestModeRefusesWhatTheRealCoreRefuses)
                         {"security", "tls"},
                         {"tlsSettings", {{"serverName", "example.com"}, {"fingerprint", "HelloChrome_Auto"}}},
                         {"xhttpSettings", {{"path", "/"}, {"mode", "stream-one"}}}}}};
-    const Json shadowsocks = {{"tag", "server-0"},
-                              {"protocol", "shadowsocks"},
-                              {"settings",
-                               {{"servers",
-                                 {{{"address", "10.0.0.1"}, {"port", 8388}, {"method", "2022-blake3-aes-128-gcm"},
-                                   {"password", "p"}}}}}}};
+    const Json shadowsocks = {
+        {"tag", "server-0"},
+        {"protocol", "shadowsocks"},
+        {"settings",
+         {{"servers",
+           {{{"address", "10.0.0.1"}, {"port", 8388}, {"method", "2022-blake3-aes-128-gcm"}, {"password", "p"}}}}}}};
     const Json hysteria = {{"tag", "server-0"},
                            {"protocol", "hysteria"},
                            {"settings", {{"version", 2}, {"address", "10.0.0.1"}, {"port", 443}}},
@@ -258,7 +258,8 @@ TEST_F(FakeCoreTest, TestModeRefusesWhatTheRealCoreRefuses)
         {"a good TLS server", tls, "", nullptr, ""},
         {"a good Shadowsocks 2022 server", shadowsocks, "", nullptr, ""},
         {"a good Hysteria2 server", hysteria, "", nullptr, ""},
-        {"REALITY without a public key", reality, "/streamSettings/realitySettings/publicKey", "", "empty \"password\""},
+        {"REALITY without a public key", reality, "/streamSettings/realitySettings/publicKey", "",
+         "empty \"password\""},
         {"REALITY over ws", reality, "/streamSettings/network", "ws", "REALITY only supports"},
         {"REALITY over httpupgrade", reality, "/streamSettings/network", "httpupgrade", "REALITY only supports"},
         {"a short id too long", reality, "/streamSettings/realitySettings/shortId", "0123456789abcdef0", "shortId"},
@@ -297,7 +298,8 @@ TEST_F(FakeCoreTest, TestModeRefusesWhatTheRealCoreRefuses)
         Json config = configuration({QStringLiteral("10.0.0.1")});
         config["outbounds"][0] = outbound;
         writeConfiguration(config);
-        const auto [code, output] = runToEnd({QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-c"), path});
+        const auto [code, output] = runToEnd(
+            {QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-c"), path});
         const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
         EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Xray 26.6.27 (fake"))) << c.name;
         if (*c.reason) {

@@ -33,7 +33,8 @@ void writeScript(const QString& path, const QByteArray& body)
 QString stubCore(const QTemporaryDir& directory, const char* version, bool geoFiles)
 {
     const QString path = directory.filePath(QStringLiteral("xray"));
-    writeScript(path, QByteArray("echo 'Xray ") + version + " (Xray, Penetrates Everything.) 0000000 (go1.24 linux/amd64)'\n");
+    writeScript(path, QByteArray("echo 'Xray ") + version
+                          + " (Xray, Penetrates Everything.) 0000000 (go1.24 linux/amd64)'\n");
     if (geoFiles)
         for (const char* name : {"geoip.dat", "geosite.dat"})
             QFile(directory.filePath(QLatin1String(name))).open(QIODevice::WriteOnly);
@@ -53,25 +54,35 @@ TEST(TrustedPath, OnlyAChainThatNobodyButRootCanChangeIsTrusted)
         std::map<std::string, Entry> tree;
         std::optional<QString> reason;
     } cases[] = {
-        {"root's alone", {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0755}}, {"/usr/xray", {0, S_IFREG | 0755}}},
+        {"root's alone",
+         {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0755}}, {"/usr/xray", {0, S_IFREG | 0755}}},
          std::nullopt},
-        {"read-only for everyone", {{"/", {0, S_IFDIR | 0555}}, {"/usr", {0, S_IFDIR | 0555}}, {"/usr/xray", {0, S_IFREG | 0555}}},
+        {"read-only for everyone",
+         {{"/", {0, S_IFDIR | 0555}}, {"/usr", {0, S_IFDIR | 0555}}, {"/usr/xray", {0, S_IFREG | 0555}}},
          std::nullopt},
-        {"the file is a user's", {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0755}}, {"/usr/xray", {1000, S_IFREG | 0755}}},
+        {"the file is a user's",
+         {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0755}}, {"/usr/xray", {1000, S_IFREG | 0755}}},
          QStringLiteral("/usr/xray is owned by uid 1000, not by root")},
-        {"a folder above is a user's", {{"/", {0, S_IFDIR | 0755}}, {"/usr", {1000, S_IFDIR | 0755}}, {"/usr/xray", {0, S_IFREG | 0755}}},
+        {"a folder above is a user's",
+         {{"/", {0, S_IFDIR | 0755}}, {"/usr", {1000, S_IFDIR | 0755}}, {"/usr/xray", {0, S_IFREG | 0755}}},
          QStringLiteral("/usr is owned by uid 1000, not by root")},
-        {"a group-writable folder above", {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0775}}, {"/usr/xray", {0, S_IFREG | 0755}}},
+        {"a group-writable folder above",
+         {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0775}}, {"/usr/xray", {0, S_IFREG | 0755}}},
          QStringLiteral("/usr is writable by its group")},
-        {"a world-writable file", {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0755}}, {"/usr/xray", {0, S_IFREG | 0757}}},
+        {"a world-writable file",
+         {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0755}}, {"/usr/xray", {0, S_IFREG | 0757}}},
          QStringLiteral("/usr/xray is writable by others")},
-        {"a sticky world-writable folder (/tmp)", {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 01777}}, {"/usr/xray", {0, S_IFREG | 0755}}},
+        {"a sticky world-writable folder (/tmp)",
+         {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 01777}}, {"/usr/xray", {0, S_IFREG | 0755}}},
          QStringLiteral("/usr is writable by others")},
-        {"root's link (its mode means nothing)", {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0755}}, {"/usr/xray", {0, S_IFLNK | 0777}}},
+        {"root's link (its mode means nothing)",
+         {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0755}}, {"/usr/xray", {0, S_IFLNK | 0777}}},
          std::nullopt},
-        {"a user's link", {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0755}}, {"/usr/xray", {1000, S_IFLNK | 0777}}},
+        {"a user's link",
+         {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0755}}, {"/usr/xray", {1000, S_IFLNK | 0777}}},
          QStringLiteral("/usr/xray is owned by uid 1000, not by root")},
-        {"missing", {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0755}}},
+        {"missing",
+         {{"/", {0, S_IFDIR | 0755}}, {"/usr", {0, S_IFDIR | 0755}}},
          QStringLiteral("/usr/xray does not exist")},
     };
     for (const auto& c : cases) {
@@ -99,7 +110,7 @@ TEST(CoreReadiness, SaysWhatConnectingLacks)
     QTemporaryDir oldCore, noGeo, recent;
     const CoreCommand fake{TunnelTestEnvironment::fakeCoreExecutable()};
     const bool systemGeoFiles = QFile::exists(QStringLiteral("/usr/local/share/xray/geoip.dat"))
-        || QFile::exists(QStringLiteral("/usr/share/xray/geoip.dat"));
+                                || QFile::exists(QStringLiteral("/usr/share/xray/geoip.dat"));
     const struct {
         const char* name;
         CoreCommand core;
@@ -120,18 +131,21 @@ TEST(CoreReadiness, SaysWhatConnectingLacks)
     };
     for (const auto& c : cases) {
         const auto missing = missingForConnecting(c.core, c.tunDevice);
-        ASSERT_EQ(missing.has_value(), c.problem != nullptr) << c.name << ": " << (missing ? missing->message.toStdString() : "");
+        ASSERT_EQ(missing.has_value(), c.problem != nullptr)
+            << c.name << ": " << (missing ? missing->message.toStdString() : "");
         if (!missing)
             continue;
         EXPECT_STREQ(missing->code, c.problem) << c.name;
-        EXPECT_TRUE(missing->message.contains(QLatin1String(c.says))) << c.name << ": " << missing->message.toStdString();
+        EXPECT_TRUE(missing->message.contains(QLatin1String(c.says)))
+            << c.name << ": " << missing->message.toStdString();
     }
 }
 
 TEST(CoreReadiness, ReadsTheVersionFromTheFirstLine)
 {
-    EXPECT_EQ(coreVersion(QStringLiteral("Xray 26.6.27 (Xray, Penetrates Everything.) abc (go1.24 linux/amd64)\nA unified…")),
-              QVersionNumber(26, 6, 27));
+    EXPECT_EQ(
+        coreVersion(QStringLiteral("Xray 26.6.27 (Xray, Penetrates Everything.) abc (go1.24 linux/amd64)\nA unified…")),
+        QVersionNumber(26, 6, 27));
     EXPECT_EQ(coreVersion(QStringLiteral("Xray 1.8.24 (Xray, Penetrates Everything.)")), QVersionNumber(1, 8, 24));
     EXPECT_FALSE(coreVersion(QStringLiteral("V2Ray 5.1.0")).has_value());
     EXPECT_FALSE(coreVersion(QStringLiteral("\nXray 26.6.27")).has_value());

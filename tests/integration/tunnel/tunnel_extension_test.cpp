@@ -41,15 +41,12 @@ protected:
     std::unique_ptr<ControlClient> connectClient()
     {
         auto client = std::make_unique<ControlClient>();
-        const bool opened = testsupport::runTask(client->open(norv::tunnel::socketPath(settings.identifier),
-                                                              settings.identifier, 1s));
+        const bool opened = testsupport::runTask(
+            client->open(norv::tunnel::socketPath(settings.identifier), settings.identifier, 1s));
         return opened ? std::move(client) : nullptr;
     }
 
-    Json startArguments(const Json& configuration)
-    {
-        return {{"options", {{"configJson", configuration.dump()}}}};
-    }
+    Json startArguments(const Json& configuration) { return {{"options", {{"configJson", configuration.dump()}}}}; }
 
     void TearDown() override
     {
@@ -182,15 +179,14 @@ TEST_F(TunnelExtensionTest, AnotherProgramOnTheMetricsPortIsNeverTakenForTheCore
     auto client = connectClient();
     ASSERT_TRUE(client);
     QList<VpnStatus> statuses;
-    QObject::connect(client.get(), &ControlClient::statusEvent,
-                     [&] { statuses << client->snapshot().status; });
+    QObject::connect(client.get(), &ControlClient::statusEvent, [&] { statuses << client->snapshot().status; });
     try {
         testsupport::runTask(
             client->request("start", startArguments(testsupport::coreConfiguration({}, foreign.serverPort())), 5s));
         ADD_FAILURE() << "started with the port taken";
     } catch (const TunnelError& error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("127.0.0.1:%1 that the proxy core needs is in use by")
-                                                 .arg(foreign.serverPort())))
+        EXPECT_TRUE(error.message().contains(
+            QStringLiteral("127.0.0.1:%1 that the proxy core needs is in use by").arg(foreign.serverPort())))
             << error.message().toStdString();
     }
     ASSERT_TRUE(testsupport::waitUntil([this] { return finished; }, 5s));

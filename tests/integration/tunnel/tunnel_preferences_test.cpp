@@ -51,8 +51,8 @@ protected:
     TunnelRecord record(const QString& id) const
     {
         return TunnelRecord{id, QStringLiteral("Norv VPN"), true,
-                            TunnelProtocol{QStringLiteral("com.norvvpn.app.preview.tunnel"),
-                                           QStringLiteral("Norv VPN"), Json{{"configJson", "{\"log\":{}}"}}}};
+                            TunnelProtocol{QStringLiteral("com.norvvpn.app.preview.tunnel"), QStringLiteral("Norv VPN"),
+                                           Json{{"configJson", "{\"log\":{}}"}}}};
     }
 };
 
@@ -161,8 +161,8 @@ TEST_F(TunnelPreferencesTest, ConfigurationsCrossProcesses)
     EXPECT_EQ(managers[0]->protocolConfiguration()->providerBundleIdentifier, QStringLiteral("p.one"));
 
     auto mine = TunnelManager::create();
-    mine->setProtocolConfiguration(TunnelProtocol{QStringLiteral("p.two"), QStringLiteral("Norv VPN"),
-                                                  Json{{"configJson", "{}"}}});
+    mine->setProtocolConfiguration(
+        TunnelProtocol{QStringLiteral("p.two"), QStringLiteral("Norv VPN"), Json{{"configJson", "{}"}}});
     testsupport::runTask(mine->saveToPreferences());
 
     const Json listed = Json::parse(runTool({QStringLiteral("list")}).toStdString(), nullptr, false);

@@ -15,8 +15,8 @@
 
 #include <QCoro/QCoroNetworkReply>
 
-#include "qt_printers.h"
 #include "leftovers.h"
+#include "qt_printers.h"
 #include "runtime_paths.h"
 #include "test_support.h"
 #include "tunnel_error.h"
@@ -99,7 +99,8 @@ protected:
         session = nullptr;
         manager.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        auto managers = testsupport::runTask(TunnelManager::loadAllFromPreferences(TunnelPreferences::standard(), locator()));
+        auto managers = testsupport::runTask(
+            TunnelManager::loadAllFromPreferences(TunnelPreferences::standard(), locator()));
         if (managers.size() != 1)
             return false;
         manager = managers[0];
@@ -255,7 +256,8 @@ TEST_F(TunnelSessionTest, ACoreThatFailsGivesDisconnectedWithItsError)
     environment.set("NORV_FAKE_CORE_FAIL_AFTER_MS", "1500");
     const qint64 pid = connect();
     ASSERT_TRUE(waitForStatus(VpnStatus::disconnected));
-    const auto failure = norv::tunnel::parseFailure(testsupport::runTask(session->fetchLastDisconnectError()).value_or(QString()));
+    const auto failure = norv::tunnel::parseFailure(
+        testsupport::runTask(session->fetchLastDisconnectError()).value_or(QString()));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->values, QStringList{QStringLiteral("[Error] fake core: simulated failure")});
     EXPECT_TRUE(TunnelTestEnvironment::waitForExit(pid));
@@ -370,7 +372,8 @@ TEST_F(TunnelSessionTest, AnExtensionKilledOutrightTakesItsCoreAlongAndLeavesNoO
     const qint64 pid = connect();
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
     ASSERT_TRUE(waitForStatus(VpnStatus::disconnected));
-    const auto failure = norv::tunnel::parseFailure(testsupport::runTask(session->fetchLastDisconnectError()).value_or(QString()));
+    const auto failure = norv::tunnel::parseFailure(
+        testsupport::runTask(session->fetchLastDisconnectError()).value_or(QString()));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, QStringLiteral("EXTENSION_STOPPED"));
     EXPECT_TRUE(testsupport::waitUntil([] { return !testsupport::runTask(readCounters()).has_value(); }))
@@ -420,8 +423,8 @@ TEST_F(TunnelSessionTest, PeersOfAnotherUserAreRefused)
         GTEST_SKIP() << "needs root to act as another user";
     connect();
     // Open the way to the socket so that only the peer check stands.
-    for (const QString& directory : {environment.root(), environment.root() + QStringLiteral("/run"),
-                                     environment.runtimeDirectory()})
+    for (const QString& directory :
+         {environment.root(), environment.root() + QStringLiteral("/run"), environment.runtimeDirectory()})
         ::chmod(QFile::encodeName(directory).constData(), 0755);
     ::chmod(QFile::encodeName(norv::tunnel::socketPath(kIdentifier)).constData(), 0666);
     // The other user may not reach the build tree (a checkout under /root).
@@ -438,7 +441,8 @@ TEST_F(TunnelSessionTest, PeersOfAnotherUserAreRefused)
         auto variables = QProcessEnvironment::systemEnvironment();
         variables.insert(QStringLiteral("LD_LIBRARY_PATH"), toolDirectory);
         process.setProcessEnvironment(variables);
-        process.start(tool, {QStringLiteral("request"), norv::tunnel::socketPath(kIdentifier), QStringLiteral("hello")});
+        process.start(tool,
+                      {QStringLiteral("request"), norv::tunnel::socketPath(kIdentifier), QStringLiteral("hello")});
         process.waitForFinished(15000);
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     };

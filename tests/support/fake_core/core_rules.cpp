@@ -17,17 +17,22 @@ const std::set<std::string> kRealityNetworks = {"raw", "tcp", "xhttp", "splithtt
 const std::set<std::string> kRefusedNetworks = {"quic", "h3", "http", "h2"};
 const std::set<std::string> kXhttpModes = {"", "auto", "packet-up", "stream-up", "stream-one"};
 const std::set<std::string> kVlessFlows = {"", "xtls-rprx-vision", "xtls-rprx-vision-udp443"};
-const std::set<std::string> kFingerprints = {"chrome", "firefox", "safari", "ios",    "android",         "edge",
+const std::set<std::string> kFingerprints = {"chrome", "firefox", "safari", "ios",        "android",          "edge",
                                              "360",    "qq",      "random", "randomized", "randomizednoalpn", "unsafe"};
-const std::set<std::string> kShadowsocksMethods
-    = {"aes-128-gcm",          "aes-256-gcm",           "chacha20-poly1305",        "chacha20-ietf-poly1305",
-       "xchacha20-poly1305",   "xchacha20-ietf-poly1305", "2022-blake3-aes-128-gcm", "2022-blake3-aes-256-gcm",
-       "2022-blake3-chacha20-poly1305"};
+const std::set<std::string> kShadowsocksMethods = {"aes-128-gcm",
+                                                   "aes-256-gcm",
+                                                   "chacha20-poly1305",
+                                                   "chacha20-ietf-poly1305",
+                                                   "xchacha20-poly1305",
+                                                   "xchacha20-ietf-poly1305",
+                                                   "2022-blake3-aes-128-gcm",
+                                                   "2022-blake3-aes-256-gcm",
+                                                   "2022-blake3-chacha20-poly1305"};
 const std::set<std::string> kTcpMasks = {"header-custom", "fragment", "sudoku"};
-const std::set<std::string> kUdpMasks
-    = {"header-custom", "header-dns", "header-dtls",    "header-srtp",    "header-utp",  "header-wechat",
-       "header-wireguard", "mkcp-original", "mkcp-aes128gcm", "mkcp-legacy", "noise",      "salamander",
-       "sudoku",        "xdns",       "xicmp",          "realm"};
+const std::set<std::string> kUdpMasks = {
+    "header-custom",    "header-dns",    "header-dtls",    "header-srtp", "header-utp", "header-wechat",
+    "header-wireguard", "mkcp-original", "mkcp-aes128gcm", "mkcp-legacy", "noise",      "salamander",
+    "sudoku",           "xdns",          "xicmp",          "realm"};
 constexpr size_t kMldsa65PublicKeyBytes = 1952;
 
 std::string lower(std::string text)
@@ -61,15 +66,14 @@ const Json& member(const Json& object, const char* key)
 bool isHex(const std::string& text)
 {
     return text.size() % 2 == 0
-        && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+           && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
 // Raw (unpadded) base64url, as the core decodes it; the decoded length.
 std::optional<size_t> base64UrlLength(const std::string& text)
 {
-    const bool alphabet = std::all_of(text.begin(), text.end(), [](unsigned char c) {
-        return std::isalnum(c) != 0 || c == '-' || c == '_';
-    });
+    const bool alphabet = std::all_of(text.begin(), text.end(),
+                                      [](unsigned char c) { return std::isalnum(c) != 0 || c == '-' || c == '_'; });
     if (!alphabet || text.size() % 4 == 1)
         return std::nullopt;
     return text.size() * 3 / 4;

@@ -1,7 +1,7 @@
 #include "fake_core_config.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <nlohmann/json.hpp>
 
 #include "core_rules.h"
@@ -12,10 +12,9 @@ namespace {
 
 const QSet<QString> kInboundProtocols = {QStringLiteral("tun"), QStringLiteral("http"), QStringLiteral("socks"),
                                          QStringLiteral("mixed"), QStringLiteral("dokodemo-door")};
-const QSet<QString> kOutboundProtocols
-    = {QStringLiteral("vless"),     QStringLiteral("vmess"),    QStringLiteral("trojan"),
-       QStringLiteral("shadowsocks"), QStringLiteral("hysteria"), QStringLiteral("freedom"),
-       QStringLiteral("blackhole"), QStringLiteral("dns")};
+const QSet<QString> kOutboundProtocols = {
+    QStringLiteral("vless"),    QStringLiteral("vmess"),   QStringLiteral("trojan"),    QStringLiteral("shadowsocks"),
+    QStringLiteral("hysteria"), QStringLiteral("freedom"), QStringLiteral("blackhole"), QStringLiteral("dns")};
 
 QString text(const Json& object, const char* key)
 {
@@ -81,8 +80,8 @@ FakeCoreConfig FakeCoreConfig::parse(const QByteArray& content)
     }
     const Json routing = document.value("routing", Json::object());
     for (const auto& rule : routing.value("rules", Json::array()))
-        config.rules.push_back({textList(rule.value("inboundTag", Json())), text(rule, "outboundTag"),
-                                text(rule, "balancerTag")});
+        config.rules.push_back(
+            {textList(rule.value("inboundTag", Json())), text(rule, "outboundTag"), text(rule, "balancerTag")});
     for (const auto& balancer : routing.value("balancers", Json::array()))
         config.balancers.emplace_back(text(balancer, "tag"), textList(balancer.value("selector", Json())));
     if (const QString listen = text(document.value("metrics", Json::object()), "listen"); !listen.isEmpty())
@@ -130,7 +129,8 @@ bool isAlive(const FakeCoreConfig::Outbound& outbound, const QSet<QString>& dead
     if (deadAddresses.contains(*outbound.serverAddress))
         return false;
     return !outbound.serverPort
-        || !deadAddresses.contains(*outbound.serverAddress + QLatin1Char(':') + QString::number(*outbound.serverPort));
+           || !deadAddresses.contains(*outbound.serverAddress + QLatin1Char(':')
+                                      + QString::number(*outbound.serverPort));
 }
 
 QSet<QString> deadAddresses()

@@ -30,7 +30,7 @@ void FakeCoreLog::always(Level level, const QString& message)
 {
     static const char* const names[] = {"Debug", "Info", "Warning", "Error"};
     const QByteArray line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss.zzz000")).toUtf8()
-        + " [" + names[static_cast<int>(level)] + "] " + message.toUtf8() + '\n';
+                            + " [" + names[static_cast<int>(level)] + "] " + message.toUtf8() + '\n';
     if (m_file.isOpen()) {
         m_file.write(line);
         m_file.flush();

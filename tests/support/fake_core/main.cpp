@@ -41,8 +41,8 @@ int fail(const QString& message)
 
 std::pair<qint64, qint64> counterRates()
 {
-    const QStringList rates = qEnvironmentVariable("NORV_FAKE_CORE_RATE", QStringLiteral("10000,20000"))
-                                  .split(QLatin1Char(','));
+    const QStringList rates
+        = qEnvironmentVariable("NORV_FAKE_CORE_RATE", QStringLiteral("10000,20000")).split(QLatin1Char(','));
     return {rates.value(0).toLongLong(), rates.value(1).toLongLong()};
 }
 
@@ -61,7 +61,8 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("usage: fake_core run -c <config file>"));
     printBanner();
     const bool testOnly = arguments.removeAll(QStringLiteral("-test")) > 0;
-    const qsizetype flag = std::max(arguments.indexOf(QStringLiteral("-c")), arguments.indexOf(QStringLiteral("-config")));
+    const qsizetype flag = std::max(arguments.indexOf(QStringLiteral("-c")),
+                                    arguments.indexOf(QStringLiteral("-config")));
     const QString path = flag > 0 ? arguments.value(flag + 1) : QString();
     if (path.isEmpty())
         return fail(QStringLiteral("no configuration file given"));
@@ -76,7 +77,8 @@ int main(int argc, char* argv[])
     try {
         config = FakeCoreConfig::parse(text);
     } catch (const std::exception& error) {
-        return fail(QStringLiteral("failed to load config files: [%1] > %2").arg(path, QString::fromUtf8(error.what())));
+        return fail(
+            QStringLiteral("failed to load config files: [%1] > %2").arg(path, QString::fromUtf8(error.what())));
     }
     if (testOnly) {
         std::printf("Configuration OK.\n");

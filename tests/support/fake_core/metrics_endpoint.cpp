@@ -22,8 +22,9 @@ void MetricsEndpoint::listen(const QString& address)
 {
     const QUrl url(QStringLiteral("tcp://") + address);
     if (!url.isValid() || url.port() <= 0 || !m_server.listen(QHostAddress(url.host()), url.port()))
-        throw std::runtime_error(
-            QStringLiteral("app/metrics: failed to listen on %1: %2").arg(address, m_server.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("app/metrics: failed to listen on %1: %2")
+                                     .arg(address, m_server.errorString())
+                                     .toStdString());
 }
 
 void MetricsEndpoint::serve(QTcpSocket* socket)

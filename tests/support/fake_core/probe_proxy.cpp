@@ -22,8 +22,7 @@ void pipe(QTcpSocket* a, QTcpSocket* b)
 
 } // namespace
 
-ProbeProxy::ProbeProxy(FakeCoreConfig::Inbound inbound, const FakeCoreConfig& config, FakeCoreLog& log,
-                       QObject* parent)
+ProbeProxy::ProbeProxy(FakeCoreConfig::Inbound inbound, const FakeCoreConfig& config, FakeCoreLog& log, QObject* parent)
     : QObject(parent), m_inbound(std::move(inbound)), m_config(config), m_log(log)
 {
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -66,8 +65,8 @@ void ProbeProxy::serve(QTcpSocket* client)
             client->disconnectFromHost();
             return;
         }
-        m_log.write(FakeCoreLog::Level::info, QStringLiteral("[%1 -> %2] accepted tcp:%3")
-                                                  .arg(m_inbound.tag, outbound->tag, target.authority()));
+        m_log.write(FakeCoreLog::Level::info,
+                    QStringLiteral("[%1 -> %2] accepted tcp:%3").arg(m_inbound.tag, outbound->tag, target.authority()));
 
         auto* upstream = new QTcpSocket(client);
         QByteArray forward;

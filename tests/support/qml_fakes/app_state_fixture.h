@@ -50,8 +50,8 @@ public:
     Q_INVOKABLE QStringList profileIdsOf(const QString& subscriptionId) const
     {
         QStringList ids;
-        const QList<norv::Profile> profiles =
-            subscriptionId.isEmpty() ? m_state->standaloneProfiles() : m_state->profilesOf(subscriptionId);
+        const QList<norv::Profile> profiles = subscriptionId.isEmpty() ? m_state->standaloneProfiles()
+                                                                       : m_state->profilesOf(subscriptionId);
         for (const norv::Profile& profile : profiles)
             ids.append(profile.id);
         return ids;
@@ -100,29 +100,26 @@ public:
     }
 
     // Imports key text as the add-server sheet would; answers the import's message.
-    Q_INVOKABLE QString addKey(const QString& text)
-    {
-        return testsupport::runTask(m_state->importKey(text)).message;
-    }
+    Q_INVOKABLE QString addKey(const QString& text) { return testsupport::runTask(m_state->importKey(text)).message; }
 
     // Stores a subscription with the servers of `links` and answers its id.
     // `options` may carry url, expiresAt, uploadBytes, downloadBytes,
     // totalBytes, description, supportUrl, webPageUrl, announce, hideUrl,
     // updateIntervalHours, lastUpdatedAt (null: never), lastError and select (true to make
     // its first server the selected one).
-    Q_INVOKABLE QString addSubscription(const QString& title, const QStringList& links,
-                                        const QVariantMap& options = {})
+    Q_INVOKABLE QString addSubscription(const QString& title, const QStringList& links, const QVariantMap& options = {})
     {
         norv::Subscription subscription;
-        subscription.url = options.value(QStringLiteral("url"),
-                                         QStringLiteral("https://sub.example/%1").arg(++m_subscriptions))
+        subscription.url = options
+                               .value(QStringLiteral("url"),
+                                      QStringLiteral("https://sub.example/%1").arg(++m_subscriptions))
                                .toString();
         subscription.id = norv::Subscription::idForUrl(subscription.url);
         subscription.addedAt = QDateTime::currentDateTime();
         // lastUpdatedAt: null leaves the subscription never refreshed.
         const QDateTime updatedAt = options.contains(QStringLiteral("lastUpdatedAt"))
-            ? options.value(QStringLiteral("lastUpdatedAt")).toDateTime()
-            : QDateTime::currentDateTime();
+                                        ? options.value(QStringLiteral("lastUpdatedAt")).toDateTime()
+                                        : QDateTime::currentDateTime();
         if (updatedAt.isValid())
             subscription.lastUpdatedAt = updatedAt;
         if (options.contains(QStringLiteral("lastError")))
@@ -150,8 +147,7 @@ public:
         meta.hideUrl = options.value(QStringLiteral("hideUrl"), false).toBool();
 
         const QList<norv::Profile> profiles = norv::ProfileFactory::fromAllKeys(
-            links.join(u'\n'),
-            norv::ProfileOrigin{meta.expiresAt, subscription.id, subscription.url});
+            links.join(u'\n'), norv::ProfileOrigin{meta.expiresAt, subscription.id, subscription.url});
         norv::SubscriptionRepository(norv::KvStore::instance()).upsert(subscription);
         norv::ProfileRepository repository(norv::KvStore::instance());
         repository.replaceForSubscription(subscription.id, profiles);
@@ -180,10 +176,11 @@ public:
     // The next "start", "reload", "stop", "select" or "urlTest" fails with `message`.
     Q_INVOKABLE void failNext(const QString& operation, const QString& message)
     {
-        const std::map<QString, std::optional<QString>*> errors{
-            {QStringLiteral("start"), &m_vpn.startError},   {QStringLiteral("reload"), &m_vpn.reloadError},
-            {QStringLiteral("stop"), &m_vpn.stopError},     {QStringLiteral("select"), &m_vpn.selectError},
-            {QStringLiteral("urlTest"), &m_vpn.urlTestError}};
+        const std::map<QString, std::optional<QString>*> errors{{QStringLiteral("start"), &m_vpn.startError},
+                                                                {QStringLiteral("reload"), &m_vpn.reloadError},
+                                                                {QStringLiteral("stop"), &m_vpn.stopError},
+                                                                {QStringLiteral("select"), &m_vpn.selectError},
+                                                                {QStringLiteral("urlTest"), &m_vpn.urlTestError}};
         if (const auto found = errors.find(operation); found != errors.end())
             *found->second = message;
     }

@@ -9,8 +9,8 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
-#include "method_channel.h"
 #include "features/account/account_api.h"
+#include "method_channel.h"
 #include "services/corelink.h"
 #include "storage/kv_store.h"
 #include "theme/notice_center.h"
@@ -39,7 +39,8 @@ norv::UpdateController::Platform quietPlatform()
 }
 
 const QStringList kChannels{u"site"_s, u"play"_s, u"store"_s, u"windows"_s, u"desktopLink"_s, u"none"_s};
-const QStringList kPhases{u"idle"_s, u"checking"_s, u"downloading"_s, u"installing"_s, u"needsPermission"_s, u"failed"_s};
+const QStringList kPhases{u"idle"_s,       u"checking"_s,        u"downloading"_s,
+                          u"installing"_s, u"needsPermission"_s, u"failed"_s};
 
 } // namespace
 
@@ -135,7 +136,8 @@ ScriptedUpdateController::ScriptedUpdateController(QObject* parent)
 void ScriptedUpdateController::set(const QVariantMap& state)
 {
     if (state.contains(u"channel"_s))
-        m_channel = norv::UpdateChannel(std::max<qsizetype>(0, kChannels.indexOf(state.value(u"channel"_s).toString())));
+        m_channel = norv::UpdateChannel(
+            std::max<qsizetype>(0, kChannels.indexOf(state.value(u"channel"_s).toString())));
     if (state.contains(u"phase"_s))
         m_phase = norv::UpdatePhase(std::max<qsizetype>(0, kPhases.indexOf(state.value(u"phase"_s).toString())));
     if (state.contains(u"progress"_s)) {
@@ -210,15 +212,14 @@ QCoro::Task<void> ScriptedUpdateController::update()
 namespace norvtest {
 
 ScriptedKeyImport::ScriptedKeyImport(QObject* parent)
-    : KeyImport(
-          Services{
-              [this](QString text) { return import(std::move(text)); },
-              [this] {
-                  ++m_probes;
-                  Q_EMIT changed();
-              },
-          },
-          parent)
+    : KeyImport(Services{
+                    [this](QString text) { return import(std::move(text)); },
+                    [this] {
+                        ++m_probes;
+                        Q_EMIT changed();
+                    },
+                },
+                parent)
 {
 }
 
@@ -306,8 +307,7 @@ ScriptedAccount::ScriptedAccount(QObject* parent) : QObject(parent), m_library(s
 
 ScriptedAccount::~ScriptedAccount() = default;
 
-norv::LocationSheetModel* ScriptedLocations::model(int keyId, const QString& locationKey,
-                                                   const QString& subscriptionId)
+norv::LocationSheetModel* ScriptedLocations::model(int keyId, const QString& locationKey, const QString& subscriptionId)
 {
     QList<norv::Location> locations;
     QHash<QString, int> latencies;

@@ -193,8 +193,7 @@ public:
     using QObject::QObject;
 
     // A model for the key with `keyId` whose current country is `locationKey`.
-    Q_INVOKABLE norv::LocationSheetModel* model(int keyId, const QString& locationKey,
-                                                const QString& subscriptionId);
+    Q_INVOKABLE norv::LocationSheetModel* model(int keyId, const QString& locationKey, const QString& subscriptionId);
 
 Q_SIGNALS:
     void changed();

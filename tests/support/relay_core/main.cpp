@@ -127,7 +127,7 @@ public:
                 const ssize_t size = read(m_tun, packet.data(), packet.size());
                 if (size > 0 && m_peerLength > 0
                     && sendto(m_udp, packet.data(), size, 0, reinterpret_cast<sockaddr*>(&m_peer), m_peerLength)
-                        == size) {
+                           == size) {
                     ++m_packetsOut;
                     m_bytesOut += size;
                 }
@@ -176,7 +176,8 @@ private:
         const std::string body = found ? vars.dump() : "404 page not found\n";
         const std::string reply = std::string(found ? "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                                                     : "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n")
-            + "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                                  + "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n"
+                                  + body;
         send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
         close(client);
     }
@@ -235,7 +236,8 @@ int runCore(const std::string& configFile)
     if (!outbounds.is_array() || outbounds.empty())
         fail("no outbound");
     for (const Json& outbound : outbounds) {
-        const Json mark = outbound.value("streamSettings", Json::object()).value("sockopt", Json::object()).value("mark", Json());
+        const Json mark
+            = outbound.value("streamSettings", Json::object()).value("sockopt", Json::object()).value("mark", Json());
         if (!mark.is_number_integer())
             fail("outbound \"" + outbound.value("tag", "") + "\" has no streamSettings.sockopt.mark");
     }
@@ -244,7 +246,8 @@ int runCore(const std::string& configFile)
     if (!vnext.is_array() || vnext.empty() || !vnext[0].is_object())
         fail("the first outbound has no settings.vnext");
     socklen_t peerLength = 0;
-    const sockaddr_storage peer = endpoint(vnext[0].value("address", ""), std::to_string(vnext[0].value("port", 0)), peerLength);
+    const sockaddr_storage peer = endpoint(vnext[0].value("address", ""), std::to_string(vnext[0].value("port", 0)),
+                                           peerLength);
 
     const int udp = socket(peer.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (udp < 0 || setsockopt(udp, SOL_SOCKET, SO_MARK, &mark, sizeof mark) < 0)

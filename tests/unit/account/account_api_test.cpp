@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "features/account/account_api.h"
-#include "utils/json/json_members.h"
 #include "l10n/l10n.h"
 #include "scripted_http_server.h"
 #include "storage/kv_store.h"
 #include "test_support.h"
 #include "utils/http_exchange.h"
+#include "utils/json/json_members.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -107,9 +107,9 @@ TEST_F(AccountApiTest, ReadsKeysLeniently)
 
 TEST_F(AccountApiTest, BodiesWithoutItemsGiveEmptyLists)
 {
-    for (const QByteArray& body : {QByteArray(R"({"items":null})"), QByteArray("{}"), QByteArray("[1,2]"),
-                                   QByteArray("not json"), QByteArray(""),
-                                   QByteArray("{\"items\":[{\"id\":1,\"subscriptionUrl\":\"caf\xe9\"}]}")}) {
+    for (const QByteArray& body :
+         {QByteArray(R"({"items":null})"), QByteArray("{}"), QByteArray("[1,2]"), QByteArray("not json"),
+          QByteArray(""), QByteArray("{\"items\":[{\"id\":1,\"subscriptionUrl\":\"caf\xe9\"}]}")}) {
         SCOPED_TRACE(body.toStdString());
         EXPECT_TRUE(keysFrom(body).isEmpty());
     }
@@ -176,8 +176,8 @@ TEST_F(AccountApiTest, FailedRequestsSayWhatAndTheStatus)
 
 TEST_F(AccountApiTest, UnauthorizedComesBeforeTheBody)
 {
-    for (const QByteArray& body : {QByteArray(R"({"items":[{"id":"bad"}],"url":"x","message":"m"})"),
-                                   QByteArray("\xff\xfe")}) {
+    for (const QByteArray& body :
+         {QByteArray(R"({"items":[{"id":"bad"}],"url":"x","message":"m"})"), QByteArray("\xff\xfe")}) {
         reply = Reply::json(401, body);
         EXPECT_THROW(runTask(api.keys(u"tok"_s)), AccountUnauthorized);
         EXPECT_THROW(runTask(api.locations(u"tok"_s)), AccountUnauthorized);

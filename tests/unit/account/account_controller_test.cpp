@@ -1,8 +1,8 @@
+#include <QCoro/QCoroTimer>
 #include <QJSEngine>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QCoro/QCoroTimer>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -225,7 +225,10 @@ TEST(PlanSync, MirrorsActiveKeysAndLeavesHandAddedSubscriptionsAlone)
         norv::SyncPlan plan;
     };
     const std::vector<Case> cases{
-        {"new key added, vanished key removed", {id('A'), id('B')}, {key(1, 'B'), key(2, 'C')}, {id('A'), id('B')},
+        {"new key added, vanished key removed",
+         {id('A'), id('B')},
+         {key(1, 'B'), key(2, 'C')},
+         {id('A'), id('B')},
          {{url('C')}, {id('A')}, {id('B'), id('C')}}},
         {"inactive key is not imported", {}, {key(1, 'C', false)}, {}, {{}, {}, {}}},
         {"inactive key that is known stays known", {id('C')}, {key(1, 'C', false)}, {id('C')}, {{}, {}, {id('C')}}},
@@ -267,8 +270,7 @@ TEST_F(AccountControllerTest, SyncImportsAndRemovesTheAccountsSubscriptions)
     EXPECT_EQ(account->lastSyncAt(), now);
     EXPECT_FALSE(account->syncing());
     EXPECT_EQ(stored("account_subscription_ids"), u"[\"%1\",\"%2\"]"_s.arg(id('B'), id('C')));
-    EXPECT_EQ(stored("account_key_by_subscription"),
-              u"{\"%1\":2,\"%2\":4,\"%3\":5}"_s.arg(id('B'), id('C'), id('F')));
+    EXPECT_EQ(stored("account_key_by_subscription"), u"{\"%1\":2,\"%2\":4,\"%3\":5}"_s.arg(id('B'), id('C'), id('F')));
     EXPECT_THAT(logLines(), ElementsAre("ℹ Аккаунт: ключей 3, добавлено 2, убрано 0",
                                         "ℹ Аккаунт: ключей 3, добавлено 1, убрано 1"));
 }
@@ -423,8 +425,8 @@ TEST_F(AccountControllerTest, ConsoleOpensSignedInWhenItCanAndPlainOtherwise)
     EXPECT_EQ(opened.back(), u"https://console.test/t/once"_s);
     EXPECT_EQ(server.requests().back().body, R"({"path":"/keys"})");
 
-    for (const QByteArray& body : {QByteArray(R"({"url":"not a url at all::"})"), QByteArray(R"({"url":"file:///etc/passwd"})"),
-                                   QByteArray(R"({"nothing":1})")}) {
+    for (const QByteArray& body : {QByteArray(R"({"url":"not a url at all::"})"),
+                                   QByteArray(R"({"url":"file:///etc/passwd"})"), QByteArray(R"({"nothing":1})")}) {
         SCOPED_TRACE(body.toStdString());
         norv::vpnLogBuffer().clear();
         ticketReply = Reply::json(200, body);

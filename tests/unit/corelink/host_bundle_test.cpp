@@ -37,8 +37,7 @@ TEST(HostBundle, NamesTheExtensionAndTheProfileFromTheHostsSettings)
         QString displayName;
     } cases[] = {
         {"nothing set", [](HostSettings&) {}, u"app.tunnel"_s, u"Norv VPN"_s},
-        {"the host's identifier",
-         [](HostSettings& s) { s.property("bundleIdentifier", u"com.norvvpn.app.preview"_s); },
+        {"the host's identifier", [](HostSettings& s) { s.property("bundleIdentifier", u"com.norvvpn.app.preview"_s); },
          u"com.norvvpn.app.preview.tunnel"_s, u"Norv VPN"_s},
         {"a named extension",
          [](HostSettings& s) {

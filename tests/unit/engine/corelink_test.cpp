@@ -65,17 +65,15 @@ TEST(Corelink, StartSendsTheRequestMapInOrder)
 {
     FakeCorelink fake;
     fake.answer("start", EncodableValue());
-    runTask(Corelink::start(u"bypass"_s, {u"org.a"_s, u"org.b"_s}, u"/w/assets"_s, u"/w/config.json"_s,
-                            std::nullopt));
+    runTask(Corelink::start(u"bypass"_s, {u"org.a"_s, u"org.b"_s}, u"/w/assets"_s, u"/w/config.json"_s, std::nullopt));
     ASSERT_EQ(fake.calls.size(), 1);
     const auto* map = fake.calls[0].arguments.get<EncodableMap>();
     ASSERT_TRUE(map);
     std::vector<std::string> keys;
     for (const auto& [key, value] : *map)
         keys.push_back(*key.get<std::string>());
-    EXPECT_EQ(keys, (std::vector<std::string>{"configPath", "assetsDir", "dnsServer", "socksPort", "title",
-                                              "appMode", "apps", "mobileConfigPath", "killSwitch",
-                                              "bypassLocalNetwork"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"configPath", "assetsDir", "dnsServer", "socksPort", "title", "appMode",
+                                              "apps", "mobileConfigPath", "killSwitch", "bypassLocalNetwork"}));
     EXPECT_EQ(*map->find("configPath"), EncodableValue("/w/config.json"));
     EXPECT_EQ(*map->find("assetsDir"), EncodableValue("/w/assets"));
     EXPECT_EQ(*map->find("dnsServer"), EncodableValue(norv::defaults::domesticResolver() + u":53"_s));
@@ -91,8 +89,7 @@ TEST(Corelink, StartSendsTheRequestMapInOrder)
     EXPECT_EQ(*guarded.get<EncodableMap>()->find("killSwitch"), EncodableValue(true));
     EXPECT_EQ(*guarded.get<EncodableMap>()->find("bypassLocalNetwork"), EncodableValue(true));
 
-    const auto withMobile =
-        Corelink::startArguments(u"all"_s, {}, u"/a"_s, u"/c"_s, u"/w/config_mobile.json"_s);
+    const auto withMobile = Corelink::startArguments(u"all"_s, {}, u"/a"_s, u"/c"_s, u"/w/config_mobile.json"_s);
     EXPECT_EQ(*withMobile.get<EncodableMap>()->find("mobileConfigPath"), EncodableValue("/w/config_mobile.json"));
 }
 
@@ -107,7 +104,9 @@ TEST(Corelink, StatsAndCoreLogAnswersAreRead)
         {"whole numbers", EncodableMap{{"txBytes", 12}, {"rxBytes", 34}}, {12, 34}},
         {"fractional tx, missing rx", EncodableMap{{"txBytes", 1234.9}}, {1234, 0}},
         {"none values", EncodableMap{{"txBytes", EncodableValue()}, {"rxBytes", EncodableValue()}}, {0, 0}},
-        {"large counters", EncodableMap{{"txBytes", std::int64_t{5'000'000'000}}, {"rxBytes", 7.0}}, {5'000'000'000, 7}},
+        {"large counters",
+         EncodableMap{{"txBytes", std::int64_t{5'000'000'000}}, {"rxBytes", 7.0}},
+         {5'000'000'000, 7}},
         {"none answer", EncodableValue(), {0, 0}},
     };
     FakeCorelink fake;
@@ -131,24 +130,32 @@ TEST(Corelink, StatusEventsAreDecoded)
     };
     const auto at = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123);
     const Case cases[] = {
-        {"started with a time", EncodableMap{{"status", "started"}, {"connectedAt", std::int64_t{1'700'000'000'123}}},
+        {"started with a time",
+         EncodableMap{{"status", "started"}, {"connectedAt", std::int64_t{1'700'000'000'123}}},
          {XrayStatus::started, std::nullopt, at, false}},
-        {"started at 0 has no time", EncodableMap{{"status", "started"}, {"connectedAt", 0}},
+        {"started at 0 has no time",
+         EncodableMap{{"status", "started"}, {"connectedAt", 0}},
          {XrayStatus::started, std::nullopt, std::nullopt, false}},
-        {"fractional time", EncodableMap{{"status", "starting"}, {"connectedAt", 1'700'000'000'123.7}},
+        {"fractional time",
+         EncodableMap{{"status", "starting"}, {"connectedAt", 1'700'000'000'123.7}},
          {XrayStatus::starting, std::nullopt, at, false}},
-        {"below one", EncodableMap{{"status", "stopping"}, {"connectedAt", 0.5}},
+        {"below one",
+         EncodableMap{{"status", "stopping"}, {"connectedAt", 0.5}},
          {XrayStatus::stopping, std::nullopt, std::nullopt, false}},
         {"unknown word", EncodableMap{{"status", "connected"}}, {}},
         {"no status", EncodableMap{}, {}},
         {"status not a text", EncodableMap{{"status", 3}}, {}},
-        {"stopped with error", EncodableMap{{"status", "stopped"}, {"error", "core died"}, {"lockdown", false}},
+        {"stopped with error",
+         EncodableMap{{"status", "stopped"}, {"error", "core died"}, {"lockdown", false}},
          {XrayStatus::stopped, u"core died"_s, std::nullopt, false}},
-        {"lockdown true", EncodableMap{{"status", "started"}, {"lockdown", true}},
+        {"lockdown true",
+         EncodableMap{{"status", "started"}, {"lockdown", true}},
          {XrayStatus::started, std::nullopt, std::nullopt, true}},
-        {"lockdown not a bool", EncodableMap{{"status", "started"}, {"lockdown", "true"}},
+        {"lockdown not a bool",
+         EncodableMap{{"status", "started"}, {"lockdown", "true"}},
          {XrayStatus::started, std::nullopt, std::nullopt, false}},
-        {"blocking while down", EncodableMap{{"status", "stopped"}, {"blocking", true}},
+        {"blocking while down",
+         EncodableMap{{"status", "stopped"}, {"blocking", true}},
          {XrayStatus::stopped, std::nullopt, std::nullopt, false, true}},
         {"blocking not a bool", EncodableMap{{"status", "stopped"}, {"blocking", 1}}, {}},
     };

@@ -19,10 +19,11 @@ protected:
 
 TEST_F(TunnelMessageTest, FailuresAreSaidFromTheCatalogueInTheInterfaceLanguage)
 {
-    const QString missing = failureMessage(u"CORE_MISSING"_s, {u"xray"_s, u"/home/u/.config/norv-vpn/norv-tunnel.conf"_s},
+    const QString missing = failureMessage(u"CORE_MISSING"_s,
+                                           {u"xray"_s, u"/home/u/.config/norv-vpn/norv-tunnel.conf"_s},
                                            u"The proxy core \"xray\" is not installed."_s);
-    const QString approval =
-        failureMessage(u"NEEDS_APPROVAL"_s, {u"/opt/norv/norv-tunnel"_s}, u"Allow the system extension"_s);
+    const QString approval = failureMessage(u"NEEDS_APPROVAL"_s, {u"/opt/norv/norv-tunnel"_s},
+                                            u"Allow the system extension"_s);
     const QString crash = failureMessage(u"CORE_FAILED"_s, {u"[Error] bad outbound"_s}, u"[Error] bad outbound"_s);
 
     L10n::instance().overrideLocale(u"ru"_s);
@@ -45,7 +46,8 @@ TEST_F(TunnelMessageTest, FailuresAreSaidFromTheCatalogueInTheInterfaceLanguage)
 TEST_F(TunnelMessageTest, UnknownKindsOtherTextsAndTheMomentOfTheDrop)
 {
     L10n::instance().overrideLocale(u"en"_s);
-    EXPECT_EQ(tunnelMessage(failureMessage(u"FROM_THE_FUTURE"_s, {u"1"_s}, u"Something new"_s)).text, u"Something new"_s);
+    EXPECT_EQ(tunnelMessage(failureMessage(u"FROM_THE_FUTURE"_s, {u"1"_s}, u"Something new"_s)).text,
+              u"Something new"_s);
     EXPECT_EQ(tunnelMessage(u"plain words"_s).text, u"plain words"_s);
     EXPECT_EQ(tunnelMessage(u"{\"failure\": broken"_s).text, u"{\"failure\": broken"_s);
 

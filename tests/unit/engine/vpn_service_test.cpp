@@ -113,9 +113,11 @@ TEST(VpnService, SecondStartWhileStartingIsSkipped)
     EXPECT_EQ(f.service->current()->tags(), f.service->runningTags());
 
     const QStringList log = f.logSince(mark);
-    EXPECT_EQ(log.value(0), u"ℹ startSession: 2 серверов, выбран=auto, режим=subscription, профиль маршрутизации=нет"_s);
+    EXPECT_EQ(log.value(0),
+              u"ℹ startSession: 2 серверов, выбран=auto, режим=subscription, профиль маршрутизации=нет"_s);
     EXPECT_EQ(log.value(1), u"ℹ Created XrayVpnEngine"_s);
-    const auto second = log.indexOf(u"ℹ startSession: 1 серверов, выбран=auto, режим=subscription, профиль маршрутизации=нет"_s);
+    const auto second = log.indexOf(
+        u"ℹ startSession: 1 серверов, выбран=auto, режим=subscription, профиль маршрутизации=нет"_s);
     ASSERT_GT(second, 1);
     EXPECT_EQ(log.value(second + 1), u"ℹ startSession skipped: already starting"_s);
     EXPECT_TRUE(log.contains(u"ℹ VPN start completed"_s));

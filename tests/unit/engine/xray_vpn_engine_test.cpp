@@ -21,8 +21,8 @@ using testsupport::waitUntil;
 
 namespace {
 
-const QString kTwoServers =
-    uR"({"log":{"loglevel":"warning"},"outbounds":[{"tag":"srv-a"},{"tag":"srv-b"},{"tag":"direct"},{"tag":"block"},{"tag":"dns-out"}]})"_s;
+const QString kTwoServers
+    = uR"({"log":{"loglevel":"warning"},"outbounds":[{"tag":"srv-a"},{"tag":"srv-b"},{"tag":"direct"},{"tag":"block"},{"tag":"dns-out"}]})"_s;
 
 // An engine over a temporary support directory with a hand-moved clock.
 struct EngineFixture {
@@ -44,7 +44,10 @@ struct EngineFixture {
         QObject::connect(engine.get(), &norv::VpnEngine::tunnelError, [this](const QString& e) { errors << e; });
     }
     QString file(const QString& name) const { return support.path() + u"/xray/"_s + name; }
-    void stats(std::int64_t tx, std::int64_t rx) { fake.answer("stats", EncodableMap{{"txBytes", tx}, {"rxBytes", rx}}); }
+    void stats(std::int64_t tx, std::int64_t rx)
+    {
+        fake.answer("stats", EncodableMap{{"txBytes", tx}, {"rxBytes", rx}});
+    }
 };
 
 QString readAll(const QString& path)

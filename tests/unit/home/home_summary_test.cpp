@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "features/home/home_summary.h"
 #include "dispatcher.h"
-#include "qt_printers.h"
+#include "features/home/home_summary.h"
 #include "l10n/l10n.h"
+#include "qt_printers.h"
 #include "storage/kv_store.h"
 
 using namespace Qt::StringLiterals;
@@ -127,15 +127,19 @@ TEST_F(HomeSummaryTest, SubscriptionLine)
     } cases[] = {
         {"expiry and traffic", withMeta(far, 1 * GiB, 4 * GiB, 100 * GiB), own, Kind::line,
          u"Until Apr 30, 2025 · 5 of 100 GB"_s, u"До 30.04.2025 · 5 из 100 ГБ"_s},
-        {"download alone counts", withMeta(std::nullopt, std::nullopt, 2 * GiB, std::nullopt), std::nullopt,
-         Kind::line, u"2 GB"_s, u"2 ГБ"_s},
+        {"download alone counts", withMeta(std::nullopt, std::nullopt, 2 * GiB, std::nullopt), std::nullopt, Kind::line,
+         u"2 GB"_s, u"2 ГБ"_s},
         {"the profile's own expiry", withMeta(std::nullopt, std::nullopt, std::nullopt, std::nullopt), own, Kind::line,
          u"Until May 1, 2025"_s, u"До 01.05.2025"_s},
         {"no subscription", std::nullopt, own, Kind::line, u"Until May 1, 2025"_s, u"До 01.05.2025"_s},
-        {"a total alone counts from zero", withMeta(std::nullopt, std::nullopt, std::nullopt, 100 * GiB),
-         std::nullopt, Kind::line, u"0 of 100 GB"_s, u"0 из 100 ГБ"_s},
-        {"nothing known", withMeta(std::nullopt, std::nullopt, std::nullopt, std::nullopt), std::nullopt,
-         Kind::none, {}, {}},
+        {"a total alone counts from zero", withMeta(std::nullopt, std::nullopt, std::nullopt, 100 * GiB), std::nullopt,
+         Kind::line, u"0 of 100 GB"_s, u"0 из 100 ГБ"_s},
+        {"nothing known",
+         withMeta(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
+         std::nullopt,
+         Kind::none,
+         {},
+         {}},
         {"ends soon", withMeta(kNow.addSecs(50 * 3600), 0, 0, std::nullopt), own, Kind::banner,
          u"Subscription ends in 2 days"_s, u"Подписка закончится через 2 дня"_s},
         {"ended", withMeta(kNow.addSecs(-60), std::nullopt, std::nullopt, std::nullopt), own, Kind::banner,

@@ -93,11 +93,13 @@ TEST_F(FetchCommandTest, AStoredDeviceIdIsReadWithoutWritingTheStore)
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(run.err), u"norvctl: Some saved data could not be read\n"_s);
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_TRUE(server.requests().first().headers.contains(std::pair(QByteArray("x-hwid"), QByteArray("0123456789abcdef"))));
+    EXPECT_TRUE(
+        server.requests().first().headers.contains(std::pair(QByteArray("x-hwid"), QByteArray("0123456789abcdef"))));
     QFile after(file);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), content);
-    EXPECT_EQ(QDir(data.filePath(u"norv-vpn"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{u"norv_store.json"_s});
+    EXPECT_EQ(QDir(data.filePath(u"norv-vpn"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{u"norv_store.json"_s});
 }
 
 TEST_F(FetchCommandTest, FailuresGoToStandardErrorInTheChosenLanguage)

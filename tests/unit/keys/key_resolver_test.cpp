@@ -87,9 +87,9 @@ TEST_F(KeyResolverTest, ReturnsTheTrimmedBodyWithMetaAndFormat)
 {
     LoopbackHttpServer server([](const HttpRequest&) {
         return httpAnswer(200, " \r\n vless://id@h.example:443#a\nvless://id@g.example:443#b \n\n",
-                      {{"Content-Type", "text/plain; charset=utf-8"},
-                       {"Profile-Title", "My VPN"},
-                       {"routing", "{\"Name\":\"r\"}"}});
+                          {{"Content-Type", "text/plain; charset=utf-8"},
+                           {"Profile-Title", "My VPN"},
+                           {"routing", "{\"Name\":\"r\"}"}});
     });
     const ResolvedKey resolved = fetch(server.url(u"/s"_s).toString());
     EXPECT_EQ(resolved.body, u"vless://id@h.example:443#a\nvless://id@g.example:443#b"_s);
@@ -248,8 +248,7 @@ TEST_F(KeyResolverTest, NetworkAndUrlFailuresNeverShowThePath)
 
     for (const QString& url : {u"not a url"_s, u"file:///etc/SECRET"_s, u"ftp://h.example/SECRET"_s,
                                u"https://"_s + kSecretPath, u"https://h.example:99999/SECRET"_s})
-        EXPECT_EQ(failureOf(url), u"Exception: Connection error: Invalid subscription URL"_s)
-            << url.toStdString();
+        EXPECT_EQ(failureOf(url), u"Exception: Connection error: Invalid subscription URL"_s) << url.toStdString();
 
     // A redirect to a scheme that is not followed ends as the redirect's status.
     LoopbackHttpServer redirecting([](const HttpRequest&) {
@@ -300,11 +299,11 @@ TEST_F(KeyResolverTest, ImportFailureInBothLanguages)
     };
     const auto unreadableEn = [](const QString& format) {
         return u"The server returned the subscription as "_s + format
-            + u" – the app can't read this format. See Settings → Logs for details."_s;
+               + u" – the app can't read this format. See Settings → Logs for details."_s;
     };
     const auto unreadableRu = [](const QString& format) {
         return u"Сервер вернул подписку как "_s + format
-            + u" – такой формат приложение не читает. Подробности в «Настройки → Логи»."_s;
+               + u" – такой формат приложение не читает. Подробности в «Настройки → Логи»."_s;
     };
     const QString noServersEn = u"The subscription has no supported servers."_s;
     const QString noServersRu = u"В подписке нет ни одного поддерживаемого сервера."_s;

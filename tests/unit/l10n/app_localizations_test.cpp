@@ -68,10 +68,11 @@ TEST(AppLocalizations, EveryMessageIsCompleteInBothLanguages)
             QString rest = text;
             for (const QString& sample : samples)
                 rest.remove(sample);
-            EXPECT_FALSE(rest.contains(QRegularExpression(u"%\\d"_s))) << "a placeholder is left in " << qPrintable(text);
+            EXPECT_FALSE(rest.contains(QRegularExpression(u"%\\d"_s)))
+                << "a placeholder is left in " << qPrintable(text);
             for (const QString& sample : samples)
-                EXPECT_TRUE(text.contains(sample)) << method.methodSignature().constData() << " lacks " << qPrintable(sample)
-                                                   << ": " << qPrintable(text);
+                EXPECT_TRUE(text.contains(sample)) << method.methodSignature().constData() << " lacks "
+                                                   << qPrintable(sample) << ": " << qPrintable(text);
         }
     }
     EXPECT_GT(texts, 0);
@@ -143,7 +144,7 @@ TEST(AppLocalizations, LookupByNormalizedLanguage)
     }
 
     const std::vector<std::pair<QString, QString>> codes{
-        {u"iw"_s, u"he"_s},       {u"in"_s, u"id"_s},   {u"ru_RU.UTF-8"_s, u"ru"_s}, {u"en-US"_s, u"en"_s},
+        {u"iw"_s, u"he"_s},         {u"in"_s, u"id"_s}, {u"ru_RU.UTF-8"_s, u"ru"_s}, {u"en-US"_s, u"en"_s},
         {u"uz-Latn-UZ"_s, u"uz"_s}, {u"KK"_s, u"kk"_s}, {u"be_BY"_s, u"be"_s},
     };
     for (const auto& [locale, code] : codes)

@@ -59,10 +59,8 @@ TEST_F(L10nTest, LoadReadsTheSavedChoice)
         QString locale;
     };
     const std::vector<Case> cases{
-        {std::nullopt, AppLanguage::system, u"en"_s},
-        {u"de"_s, AppLanguage::system, u"en"_s},
-        {u"ru"_s, AppLanguage::ru, u"ru"_s},
-        {u"en"_s, AppLanguage::en, u"en"_s},
+        {std::nullopt, AppLanguage::system, u"en"_s}, {u"de"_s, AppLanguage::system, u"en"_s},
+        {u"ru"_s, AppLanguage::ru, u"ru"_s},          {u"en"_s, AppLanguage::en, u"en"_s},
         {u"system"_s, AppLanguage::system, u"en"_s},
     };
     for (const auto& c : cases) {

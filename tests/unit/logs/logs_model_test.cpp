@@ -17,9 +17,9 @@
 
 using namespace Qt::StringLiterals;
 using norv::LogsModel;
+using norv::vpnLogBuffer;
 using norv::VpnLogEntry;
 using norv::VpnLogLevel;
-using norv::vpnLogBuffer;
 using testsupport::waitUntil;
 
 namespace {

@@ -46,8 +46,9 @@ TEST(ParseCommand, LanguageAndExitCodes)
     EXPECT_TRUE(flood.out.isEmpty());
     EXPECT_EQ(flood.err, "norvctl: Standard input holds more than 32 MiB, more than any key or subscription\n");
 
-    for (const QStringList& args : {QStringList{u"parse"_s, u"--lang"_s, u"de"_s}, QStringList{u"parse"_s, u"--expires"_s, u"soon"_s},
-                                    QStringList{u"parse"_s, u"--lang"_s}, QStringList{u"parse"_s, u"--verbose"_s, u"1"_s}}) {
+    for (const QStringList& args :
+         {QStringList{u"parse"_s, u"--lang"_s, u"de"_s}, QStringList{u"parse"_s, u"--expires"_s, u"soon"_s},
+          QStringList{u"parse"_s, u"--lang"_s}, QStringList{u"parse"_s, u"--verbose"_s, u"1"_s}}) {
         const auto run = runNorvctl(args, "vless://u@h:1");
         EXPECT_EQ(run.code, 2) << args.join(u' ').toStdString();
         EXPECT_TRUE(run.out.isEmpty());

@@ -88,8 +88,7 @@ TEST_F(ProfileRepositoryTest, ReplaceForSubscriptionKeepsItsPlace)
                            profile(u"s1-y"_s, sub), profile(u"s1-z"_s, sub), profile(u"d"_s)});
 
     repository.replaceForSubscription(sub, {profile(u"s1-new1"_s, sub), profile(u"s1-new2"_s, sub)});
-    EXPECT_EQ(ids(repository.getAll()),
-              (QStringList{u"a"_s, u"b"_s, u"c"_s, u"s1-new1"_s, u"s1-new2"_s, u"d"_s}));
+    EXPECT_EQ(ids(repository.getAll()), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"s1-new1"_s, u"s1-new2"_s, u"d"_s}));
 
     // A subscription without profiles yet goes to the front.
     repository.replaceForSubscription(u"s2"_s, {profile(u"s2-p"_s, u"s2"_s)});
@@ -146,7 +145,8 @@ TEST_F(ProfileRepositoryTest, UnreadableRecordsAreSkippedAndTheStoredTextIsKeptA
         QStringList read;
     };
     const std::vector<Case> cases{
-        {"one bad record among good ones", uR"([{"id":5},{"id":"a","port":1},{"id":"b","port":"443"},{"id":"c"}])"_s,
+        {"one bad record among good ones",
+         uR"([{"id":5},{"id":"a","port":1},{"id":"b","port":"443"},{"id":"c"}])"_s,
          {u"a"_s, u"c"_s}},
         {"a list cut short", uR"([{"id":"a"},{"id":"b","na)"_s, {u"a"_s}},
         {"not a list", u"not json"_s, {}},

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "utils/json/iso_date_time.h"
-#include "utils/json/json_reader.h"
 #include "features/profiles/profile.h"
 #include "interface_language.h"
+#include "utils/json/iso_date_time.h"
+#include "utils/json/json_reader.h"
 
 using namespace norv;
 using namespace Qt::StringLiterals;
@@ -55,7 +55,8 @@ TEST(ProfileJson, RoundTripsThroughTheList)
 
 TEST(ProfileJson, ReadsMissingMembersWithDefaults)
 {
-    const Profile profile = Profile::fromJson(Json::parse(R"({"port":443.9,"protocol":"wireguard","tlsEnabled":null})"));
+    const Profile profile = Profile::fromJson(
+        Json::parse(R"({"port":443.9,"protocol":"wireguard","tlsEnabled":null})"));
     EXPECT_EQ(profile.id, u""_s);
     {
         testsupport::InterfaceLanguage russian(AppLanguage::ru);
@@ -75,9 +76,7 @@ TEST(ProfileJson, ReadsMissingMembersWithDefaults)
 
 TEST(ProfileJson, ReadsDatesLeniently)
 {
-    const auto expiresAt = [](const char* text) {
-        return Profile::fromJson(Json{{"expiresAt", text}}).expiresAt;
-    };
+    const auto expiresAt = [](const char* text) { return Profile::fromJson(Json{{"expiresAt", text}}).expiresAt; };
     const QDateTime local(QDate(2025, 3, 7), QTime(12, 0));
     EXPECT_EQ(expiresAt("2025-03-07T12:00:00"), local);
     EXPECT_EQ(expiresAt("2025-03-07T12:00:00.000"), local);
@@ -110,8 +109,8 @@ TEST(ProfileJson, OneBadElementEmptiesTheWholeList)
 TEST(ProfileProtocolNames, NamesAndLabels)
 {
     const std::pair<ProfileProtocol, const char*> labels[] = {
-        {ProfileProtocol::vless, "VLESS"},   {ProfileProtocol::vmess, "VMess"},
-        {ProfileProtocol::trojan, "Trojan"}, {ProfileProtocol::shadowsocks, "Shadowsocks"},
+        {ProfileProtocol::vless, "VLESS"},         {ProfileProtocol::vmess, "VMess"},
+        {ProfileProtocol::trojan, "Trojan"},       {ProfileProtocol::shadowsocks, "Shadowsocks"},
         {ProfileProtocol::hysteria2, "Hysteria2"}, {ProfileProtocol::tuic, "TUIC"},
     };
     for (const auto& [protocol, label] : labels) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <QCoro/QCoroTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "app.h"
@@ -16,8 +16,8 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using norv::App;
-using testsupport::ScriptedHttpServer;
 using testsupport::runTask;
+using testsupport::ScriptedHttpServer;
 using testsupport::waitUntil;
 
 namespace {
@@ -108,8 +108,9 @@ TEST_F(AppRootTest, LinksImportKeysOrExplainSignIn)
 TEST_F(AppRootTest, TheLaunchLinkIsImportedAtMount)
 {
     QTemporaryDir socketDir;
-    toolkit::AppLinks links({u"norv-vpn"_s, u"norv://import?url="_s + QString::fromLatin1(QUrl::toPercentEncoding(kVlessBerlin))},
-                            socketDir.path() + u"/links.sock"_s);
+    toolkit::AppLinks links(
+        {u"norv-vpn"_s, u"norv://import?url="_s + QString::fromLatin1(QUrl::toPercentEncoding(kVlessBerlin))},
+        socketDir.path() + u"/links.sock"_s);
     App::Options o = options();
     o.appLinks = &links;
     mount(std::move(o));
@@ -159,8 +160,9 @@ TEST_F(AppRootTest, AfterOnePromptAResumePromptsAgainOnlyForAMandatoryUpdate)
     // Checks closer together than the controller's interval are skipped.
     QDateTime now = QDateTime::currentDateTime();
     App::Options o = options();
-    o.makeUpdates = [&server, &now](norv::UpdateController::StopVpn stopVpn)
-        -> QCoro::Task<std::unique_ptr<norv::UpdateController>> {
+    o.makeUpdates =
+        [&server,
+         &now](norv::UpdateController::StopVpn stopVpn) -> QCoro::Task<std::unique_ptr<norv::UpdateController>> {
         auto platform = norv::UpdateController::Platform::desktop(stopVpn);
         platform.endpointBase = server.base();
         platform.launch = [](const QUrl&) { return true; };

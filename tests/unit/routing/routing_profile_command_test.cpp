@@ -10,9 +10,10 @@ using Json = nlohmann::ordered_json;
 
 TEST(RoutingProfileCommand, PrintsTheParsedProfile)
 {
-    const QByteArray header = "base64:" + QByteArray(R"({"Name":"R","RouteOrder":"direct","DirectSites":"a,b",)"
-                                                     R"("RemoteDNSIP":"1.1.1.1","DnsHosts":{"h":["1.2.3.4"]}})")
-                                              .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray header = "base64:"
+                              + QByteArray(R"({"Name":"R","RouteOrder":"direct","DirectSites":"a,b",)"
+                                           R"("RemoteDNSIP":"1.1.1.1","DnsHosts":{"h":["1.2.3.4"]}})")
+                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     const auto run = runNorvctl({u"routing-profile"_s}, header + "\n");
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, R"({"name":"R","lastUpdated":null,"globalProxy":true,"directSites":["a","b"],"directIp":[],)"

@@ -67,8 +67,8 @@ TEST(RoutingProfileHeader, UnreadableValuesGiveNone)
         base64("5"),
         u"base64:"_s + base64("null"),
         base64("{\"Name\":\"\xff\"}"), // not UTF-8
-        u"[{\"Name\":\"x\"}]"_s, // a JSON array written plainly is read as Base64
-        u"norv://routing/add/"_s, // no payload: the whole text is tried as Base64
+        u"[{\"Name\":\"x\"}]"_s,       // a JSON array written plainly is read as Base64
+        u"norv://routing/add/"_s,      // no payload: the whole text is tried as Base64
         u"norv://routing/import/"_s + base64(kProfileJson),
     };
     for (const auto& header : refused)

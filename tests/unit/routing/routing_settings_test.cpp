@@ -81,9 +81,14 @@ TEST(RoutingSettings, ReadsEachMemberLeniently)
 TEST(RoutingSettings, StrictMembersOfTheWrongTypeFailTheWholeRead)
 {
     const char* cases[] = {
-        R"({"bypassLan":"true"})", R"({"blockAds":1})",       R"({"blockQuic":"false"})",
-        R"({"apps":"a.b"})",       R"({"apps":{"0":"a"}})",   R"({"mobileProfileId":5})",
-        R"([])",                   R"("subscription")",
+        R"({"bypassLan":"true"})",
+        R"({"blockAds":1})",
+        R"({"blockQuic":"false"})",
+        R"({"apps":"a.b"})",
+        R"({"apps":{"0":"a"}})",
+        R"({"mobileProfileId":5})",
+        R"([])",
+        R"("subscription")",
     };
     for (const char* json : cases)
         EXPECT_THROW(fromText(json), std::invalid_argument) << json;

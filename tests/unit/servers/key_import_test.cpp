@@ -77,12 +77,27 @@ TEST_F(KeyImportTest, OutcomesOfAnImport)
         int probes;
     };
     const Case cases[] = {
-        {"added: probes and tells", ImportResult{true, u"Server added: Home"_s}, {},
-         {true, u"Server added: Home"_s}, {}, u"Server added: Home"_s, 1},
-        {"refused: the reason stays as the error", ImportResult{false, u"Unsupported key format"_s}, {},
-         {false, u"Unsupported key format"_s}, u"Unsupported key format"_s, {}, 0},
-        {"the import fails: its text, as a failure", std::nullopt, u"store is read-only"_s,
-         {false, u"Error: store is read-only"_s}, u"Error: store is read-only"_s, {}, 0},
+        {"added: probes and tells",
+         ImportResult{true, u"Server added: Home"_s},
+         {},
+         {true, u"Server added: Home"_s},
+         {},
+         u"Server added: Home"_s,
+         1},
+        {"refused: the reason stays as the error",
+         ImportResult{false, u"Unsupported key format"_s},
+         {},
+         {false, u"Unsupported key format"_s},
+         u"Unsupported key format"_s,
+         {},
+         0},
+        {"the import fails: its text, as a failure",
+         std::nullopt,
+         u"store is read-only"_s,
+         {false, u"Error: store is read-only"_s},
+         u"Error: store is read-only"_s,
+         {},
+         0},
     };
     for (const Case& c : cases) {
         clearNotices();

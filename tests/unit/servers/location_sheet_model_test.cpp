@@ -104,12 +104,9 @@ TEST_F(LocationSheetModelTest, FastestIsTheEarliestOfTheQuickestAnsweringLocatio
         int expected;      // index, -1 for none
     };
     const QList<Case> cases = {
-        {"quickest wins", {120, 40, 90}, 1},
-        {"a tie goes to the one listed first", {60, 40, 40}, 1},
-        {"zero counts as an answer", {5, 0, 0}, 1},
-        {"failures are skipped", {-1, 300, -1}, 1},
-        {"all failed", {-1, -1, -1}, -1},
-        {"nothing measured", {}, -1},
+        {"quickest wins", {120, 40, 90}, 1},        {"a tie goes to the one listed first", {60, 40, 40}, 1},
+        {"zero counts as an answer", {5, 0, 0}, 1}, {"failures are skipped", {-1, 300, -1}, 1},
+        {"all failed", {-1, -1, -1}, -1},           {"nothing measured", {}, -1},
     };
     for (const Case& c : cases) {
         account.offered.clear();

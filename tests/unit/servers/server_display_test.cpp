@@ -55,14 +55,10 @@ TEST(ServerDisplay, CountryCodes)
         const char* fromFlag;
         const char* fromText;
     } cases[] = {
-        {u"🇩🇪"_s, "DE", "DE"},
-        {u"🇦🇿"_s, "AZ", "AZ"},
-        {u" 🇩🇪"_s, "<none>", "DE"},
-        {u"Berlin 🇩🇪 🇫🇷"_s, "<none>", "DE"},
-        {u"🇩"_s, "<none>", "<none>"},
-        {u"🇩 x 🇪"_s, "<none>", "<none>"},
-        {u"🌐"_s, "<none>", "<none>"},
-        {u"DE"_s, "<none>", "<none>"},
+        {u"🇩🇪"_s, "DE", "DE"},        {u"🇦🇿"_s, "AZ", "AZ"},
+        {u" 🇩🇪"_s, "<none>", "DE"},   {u"Berlin 🇩🇪 🇫🇷"_s, "<none>", "DE"},
+        {u"🇩"_s, "<none>", "<none>"}, {u"🇩 x 🇪"_s, "<none>", "<none>"},
+        {u"🌐"_s, "<none>", "<none>"}, {u"DE"_s, "<none>", "<none>"},
         {u""_s, "<none>", "<none>"},
     };
     for (const auto& c : cases) {

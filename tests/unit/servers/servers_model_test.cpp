@@ -53,8 +53,7 @@ protected:
         ServersSnapshot s;
         s.now = kNow;
         s.groups = {group(u"s1"_s, {profile(u"a"_s, u"🇩🇪 Berlin"_s, u"s1"_s), profile(u"b"_s, u"Paris"_s, u"s1"_s)}),
-                    group(u"s2"_s, {profile(u"c"_s, u"Solo"_s, u"s2"_s)}),
-                    group(u"s3"_s, {})};
+                    group(u"s2"_s, {profile(u"c"_s, u"Solo"_s, u"s2"_s)}), group(u"s3"_s, {})};
         s.standalone = {profile(u"k1"_s, u"Key one"_s), profile(u"k2"_s, u"Key two"_s)};
         return s;
     }
@@ -67,8 +66,8 @@ TEST_F(ServersModelTest, RowsInScreenOrder)
     s.groups[0].location = u"Germany"_s;
     s.groups[0].country = u"🇩🇪 DE"_s;
     const auto rows = ServersModel::rowsFor(s);
-    EXPECT_EQ(keys(rows), (QStringList{u"g:s1"_s, u"c:s1"_s, u"a:s1"_s, u"p:a"_s, u"p:b"_s,
-                                       u"g:s2"_s, u"p:c"_s,  // one server: no Auto row
+    EXPECT_EQ(keys(rows), (QStringList{u"g:s1"_s, u"c:s1"_s, u"a:s1"_s, u"p:a"_s, u"p:b"_s, u"g:s2"_s,
+                                       u"p:c"_s,             // one server: no Auto row
                                        u"g:s3"_s, u"e:s3"_s, // none: the single empty row
                                        u"keys"_s, u"p:k1"_s, u"p:k2"_s, u"keys-footer"_s}));
     EXPECT_FALSE(rows[0].gapBefore);

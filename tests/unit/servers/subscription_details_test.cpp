@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "features/servers/subscription_details.h"
 #include "../profiles/interface_language.h"
+#include "features/servers/subscription_details.h"
 #include "l10n/l10n.h"
 
 using namespace Qt::StringLiterals;

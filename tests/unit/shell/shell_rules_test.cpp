@@ -32,8 +32,10 @@ TEST(ShellRulesTest, HeroDetail)
 {
     testsupport::InterfaceLanguage english(norv::AppLanguage::en);
     const auto& texts = norv::L10n::instance().s();
-    const QVariantMap inSubscription{
-        {u"id"_s, u"p1"_s}, {u"name"_s, u"🇩🇪 Berlin  1"_s}, {u"protocol"_s, u"vless"_s}, {u"subscriptionId"_s, u"s1"_s}};
+    const QVariantMap inSubscription{{u"id"_s, u"p1"_s},
+                                     {u"name"_s, u"🇩🇪 Berlin  1"_s},
+                                     {u"protocol"_s, u"vless"_s},
+                                     {u"subscriptionId"_s, u"s1"_s}};
     const QVariantMap standalone{{u"id"_s, u"p2"_s}, {u"name"_s, u"Mine"_s}, {u"protocol"_s, u"vless"_s}};
     EXPECT_EQ(ShellRules::heroDetail({}, true, texts), QString());
     EXPECT_EQ(ShellRules::heroDetail(inSubscription, true, texts), u"via “Auto”"_s);

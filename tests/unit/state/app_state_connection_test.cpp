@@ -3,7 +3,6 @@
 
 #include <QSignalSpy>
 
-
 using namespace norv;
 using namespace testsupport;
 using namespace Qt::StringLiterals;
@@ -61,8 +60,8 @@ TEST_F(AppStateConnectionTest, SessionFollowsTheSelectionAndItsSubscription)
 TEST_F(AppStateConnectionTest, SubscriptionWithRoutingSwitchedOffSendsNoRoutingProfile)
 {
     AppState& state = makeState();
-    served[u"/sub"_s] = Served{200, vlessLink(u"a.example"_s, u"A"_s).toUtf8(),
-                               {{"routing", R"({"name":"Mine"})"}, {"routing-enable", "0"}}};
+    served[u"/sub"_s] = Served{
+        200, vlessLink(u"a.example"_s, u"A"_s).toUtf8(), {{"routing", R"({"name":"Mine"})"}, {"routing-enable", "0"}}};
     runTask(state.importSubscription(url(u"/sub"_s)));
     EXPECT_EQ(state.routingProfileForSession(), std::nullopt);
 }
@@ -332,7 +331,8 @@ TEST_F(AppStateConnectionTest, KillSwitchIsStoredApartAndReachesTheTunnel)
     AppState& state = makeState();
     state.bindVpnStatus();
     runTask(state.importKey(vlessLink(u"a.example"_s, u"A"_s)));
-    const QString routingBefore = store().getString(QString::fromLatin1(AppState::kRoutingSettingsKey)).value_or(QString());
+    const QString routingBefore
+        = store().getString(QString::fromLatin1(AppState::kRoutingSettingsKey)).value_or(QString());
     EXPECT_FALSE(state.killSwitch()) << "off by default";
 
     // Down: stored, nothing asked of the tunnel.
@@ -385,8 +385,8 @@ TEST_F(AppStateConnectionTest, TcpProbesFillLatenciesAndLeaveUdpServersUnknown)
 {
     AppState& state = makeState();
     const QString hy2 = u"hysteria2://secret@h.example:8443?sni=h.example#Hy"_s;
-    runTask(state.importKey(vlessLink(u"a.example"_s, u"A"_s) + u'\n' + vlessLink(u"dead.example"_s, u"Dead"_s)
-                            + u'\n' + hy2));
+    runTask(state.importKey(vlessLink(u"a.example"_s, u"A"_s) + u'\n' + vlessLink(u"dead.example"_s, u"Dead"_s) + u'\n'
+                            + hy2));
     tcpResults = {{u"a.example"_s, 42}};
     const Profile udp = profileOn(u"h.example"_s);
     const Profile alive = profileOn(u"a.example"_s);
@@ -471,10 +471,7 @@ protected:
         QObject::connect(state.get(), &AppState::notice, [this](const QString& text) { notices.append(text); });
     }
 
-    void importFour()
-    {
-        importServers(u"/sub"_s, {u"a.example"_s, u"b.example"_s, u"c.example"_s, u"d.example"_s});
-    }
+    void importFour() { importServers(u"/sub"_s, {u"a.example"_s, u"b.example"_s, u"c.example"_s, u"d.example"_s}); }
     QString id(const char* host) const { return profileOn(QString::fromLatin1(host) + u".example"_s).id; }
     // How log lines name that profile.
     QString logName(const char* host) const

@@ -14,8 +14,8 @@
 #include "storage/kv_store.h"
 #include "test_support.h"
 
-#include <QCoro/QCoroTimer>
 #include "utils/logger.h"
+#include <QCoro/QCoroTimer>
 
 namespace testsupport {
 
@@ -122,8 +122,7 @@ protected:
     }
 
     // Imports a subscription of `hosts` (names "Name <host>") served at `path`.
-    QString importServers(const QString& path, const QStringList& hosts,
-                          std::optional<bool> makeActive = std::nullopt)
+    QString importServers(const QString& path, const QStringList& hosts, std::optional<bool> makeActive = std::nullopt)
     {
         QStringList links;
         for (const QString& host : hosts)

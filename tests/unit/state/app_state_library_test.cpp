@@ -156,11 +156,13 @@ TEST_F(AppStateLibraryTest, EachOperationIsOneWrite)
     QStringList keys;
     for (int i = 0; i < 50; ++i)
         keys << vlessLink(u"k%1.example"_s.arg(i), u"K"_s);
-    const QString subscription = serve(u"/sub"_s, {vlessLink(u"a.example"_s, u"A"_s), vlessLink(u"b.example"_s, u"B"_s)});
+    const QString subscription = serve(u"/sub"_s,
+                                       {vlessLink(u"a.example"_s, u"A"_s), vlessLink(u"b.example"_s, u"B"_s)});
     const std::vector<std::pair<const char*, std::function<void()>>> operations{
         {"pasting 50 keys", [&] { runTask(state.importKey(keys.join(u'\n'))); }},
         {"a new subscription", [&] { runTask(state.importSubscription(subscription)); }},
-        {"its refresh", [&] {
+        {"its refresh",
+         [&] {
              clock = clock.addDays(2);
              runTask(state.refreshSubscription(Subscription::idForUrl(subscription)));
          }},
@@ -288,13 +290,16 @@ TEST_F(AppStateLibraryTest, FailedImportsStoreNothing)
         QString message;
     };
     const QList<Case> cases{
-        {"an HTML page", {200, "<!DOCTYPE html><html><body>Sign in</body></html>", {}},
+        {"an HTML page",
+         {200, "<!DOCTYPE html><html><body>Sign in</body></html>", {}},
          u"The server returned the subscription as HTML – the app can't read this format. "
          "See Settings → Logs for details."_s},
-        {"links of no supported kind", {200, "ftp://a.example/x\nmailto:b@example", {}},
+        {"links of no supported kind",
+         {200, "ftp://a.example/x\nmailto:b@example", {}},
          u"The subscription has no supported servers."_s},
         {"an HTTP error", {500, "oops", {}}, u"Failed to load subscription: Connection error: "_s},
-        {"more servers than anyone can use", {200, manyLinks(AppState::kMaxServers + 1), {}},
+        {"more servers than anyone can use",
+         {200, manyLinks(AppState::kMaxServers + 1), {}},
          u"The subscription holds 20001 servers; at most 20000 can be imported"_s},
     };
     AppState& state = makeState();
@@ -389,8 +394,10 @@ TEST_F(AppStateLibraryTest, RefreshFailuresLandInLastErrorAndKeepTheServers)
     };
     const QList<Case> cases{
         {"download failed", {500, "oops", {}}, u"Exception: Connection error: "_s, true},
-        {"no servers in the body", {200, "<html><body>maintenance</body></html>", {}},
-         u"The server returned the subscription as HTML"_s, false},
+        {"no servers in the body",
+         {200, "<html><body>maintenance</body></html>", {}},
+         u"The server returned the subscription as HTML"_s,
+         false},
     };
     for (const Case& c : cases) {
         useFreshStore(c.what);

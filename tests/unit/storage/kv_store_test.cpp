@@ -87,11 +87,10 @@ TEST_F(KvStoreTest, MigratesTheFirstLegacyStoreOnly)
 {
     const QString support = dir.path() + u"/support/mmkv"_s;
     const QString documents = dir.path() + u"/documents/mmkv"_s;
-    writeStore(support, dataFile(record("saved_profiles", text(u"[{\"id\":\"x\"}]"_s))
-                                 + record("auto_select", varint(1))
-                                 + record("broken_text", slice("\xff"))  // not UTF-8: skipped
-                                 + record("app_language", text(u"ru"_s))
-                                 + record("saved_profiles", text(u"[]"_s))));
+    writeStore(support,
+               dataFile(record("saved_profiles", text(u"[{\"id\":\"x\"}]"_s)) + record("auto_select", varint(1))
+                        + record("broken_text", slice("\xff")) // not UTF-8: skipped
+                        + record("app_language", text(u"ru"_s)) + record("saved_profiles", text(u"[]"_s))));
     writeStore(documents, dataFile(record("update_dismissed", text(u"9"_s))));
 
     auto store = openStore({dir.path() + u"/absent/mmkv"_s, support, documents});
@@ -167,7 +166,8 @@ TEST_F(KvStoreTest, ADamagedStoreKeepsWhatReadsAndSetsTheFileAside)
         {"empty", "", "{}"},
         {"an array", "[1,2]", "{}"},
         {"a JSON string", R"("text")", "{}"},
-        {"one bad byte in one value", "{\"a\":\"x\",\"secret\":\"tro\xffjan-pass\",\"b\":true}", R"({"a":"x","b":true})"},
+        {"one bad byte in one value", "{\"a\":\"x\",\"secret\":\"tro\xffjan-pass\",\"b\":true}",
+         R"({"a":"x","b":true})"},
         {"one bad byte in a key", "{\"a\":\"x\",\"se\xff\":\"trojan-pass\",\"b\":true}", R"({"a":"x","b":true})"},
         {"a broken number", R"({"a":"x","n":1x,"b":true})", R"({"a":"x","b":true})"},
     };
@@ -306,16 +306,16 @@ TEST_F(KvStoreTest, AFailedWriteThrowsAndLeavesMemoryAndDiskAsTheyWere)
     const QByteArray before = readAll(file);
     {
         testsupport::FileSizeLimit limit(64);
-        for (const auto& change : std::vector<std::function<void()>>{
-                 [&] { store->setString(u"a"_s, QString(100, u'x')); },
-                 [&] { store->setString(u"new"_s, QString(100, u'x')); },
-                 [&] {
-                     KvStore::Batch batch(*store);
-                     store->remove(u"a"_s);
-                     store->setString(u"c"_s, QString(100, u'x'));
-                     store->setBool(u"b"_s, false);
-                     batch.commit();
-                 }}) {
+        for (const auto& change :
+             std::vector<std::function<void()>>{[&] { store->setString(u"a"_s, QString(100, u'x')); },
+                                                [&] { store->setString(u"new"_s, QString(100, u'x')); },
+                                                [&] {
+                                                    KvStore::Batch batch(*store);
+                                                    store->remove(u"a"_s);
+                                                    store->setString(u"c"_s, QString(100, u'x'));
+                                                    store->setBool(u"b"_s, false);
+                                                    batch.commit();
+                                                }}) {
             try {
                 change();
                 ADD_FAILURE() << "the write must fail";

@@ -13,8 +13,14 @@ namespace {
 
 using Entries = LegacyMmkv::Entries;
 
-QByteArray a1() { return record("a", text(u"1"_s)); }
-QByteArray b2() { return record("b", text(u"2"_s)); }
+QByteArray a1()
+{
+    return record("a", text(u"1"_s));
+}
+QByteArray b2()
+{
+    return record("b", text(u"2"_s));
+}
 
 Entries entries(std::initializer_list<std::pair<const char*, QByteArray>> list)
 {
@@ -34,7 +40,7 @@ struct ParseCase {
 QString fixtureDirectory(const char* name)
 {
     return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + u"/../../data/legacy_mmkv/"_s
-        + QString::fromUtf8(name);
+           + QString::fromUtf8(name);
 }
 
 } // namespace
@@ -56,35 +62,44 @@ TEST(LegacyMmkv, ParsesRecordImages)
 
     const std::vector<ParseCase> cases{
         {"records in file order", dataFile(a1b2), {}, entries({{"a", text(u"1"_s)}, {"b", text(u"2"_s)}})},
-        {"a later record keeps the key's place", dataFile(a1b2 + record("a", text(u"3"_s))), {},
+        {"a later record keeps the key's place",
+         dataFile(a1b2 + record("a", text(u"3"_s))),
+         {},
          entries({{"a", text(u"3"_s)}, {"b", text(u"2"_s)}})},
         {"an empty value deletes the key", dataFile(a1b2 + record("a", "")), {}, entries({{"b", text(u"2"_s)}})},
         {"a key deleted and set again moves to the end",
-         dataFile(a1b2 + record("a", "") + record("a", text(u"4"_s))), {},
+         dataFile(a1b2 + record("a", "") + record("a", text(u"4"_s))),
+         {},
          entries({{"b", text(u"2"_s)}, {"a", text(u"4"_s)}})},
         {"an empty key is skipped", dataFile(record("", text(u"x"_s)) + a1()), {}, entries({{"a", text(u"1"_s)}})},
         {"a truncated last record is ignored", dataFile(a1() + b2().chopped(1)), {}, entries({{"a", text(u"1"_s)}})},
-        {"a header size past the file is cut to the file", dataFile(a1b2, 100000), {},
+        {"a header size past the file is cut to the file",
+         dataFile(a1b2, 100000),
+         {},
          entries({{"a", text(u"1"_s)}, {"b", text(u"2"_s)}})},
         {"a header size ends the data early", dataFile(a1b2, firstRecordOnly), {}, entries({{"a", text(u"1"_s)}})},
         // The bytes of "b" are in the file but past the cursor's end.
-        {"a varint never reads past the cursor's end", dataFile(a1b2, firstRecordOnly + 2), {},
+        {"a varint never reads past the cursor's end",
+         dataFile(a1b2, firstRecordOnly + 2),
+         {},
          entries({{"a", text(u"1"_s)}})},
-        {"a length past the end stops the reading", dataFile(a1() + varint(1) + "b" + varint(50) + "zz"), {},
+        {"a length past the end stops the reading",
+         dataFile(a1() + varint(1) + "b" + varint(50) + "zz"),
+         {},
          entries({{"a", text(u"1"_s)}})},
-        {"a varint longer than ten bytes stops the reading", dataFile(a1() + QByteArray(10, '\x80') + '\x01'), {},
+        {"a varint longer than ten bytes stops the reading",
+         dataFile(a1() + QByteArray(10, '\x80') + '\x01'),
+         {},
          entries({{"a", text(u"1"_s)}})},
-        {"a ten-byte length is read and rejected as negative", dataFile(a1() + QByteArray(9, '\xff') + '\x01' + "b"),
-         {}, entries({{"a", text(u"1"_s)}})},
-        {"expiry: a 3-byte value stays whole, a 7-byte value loses 4 bytes",
-         expiring, metaFor(expiring, 4, 1),
+        {"a ten-byte length is read and rejected as negative",
+         dataFile(a1() + QByteArray(9, '\xff') + '\x01' + "b"),
+         {},
+         entries({{"a", text(u"1"_s)}})},
+        {"expiry: a 3-byte value stays whole, a 7-byte value loses 4 bytes", expiring, metaFor(expiring, 4, 1),
          entries({{"s", threeBytes}, {"l", "abc"}})},
-        {"expiry: a 4-byte value becomes empty and deletes the key",
-         deleting, metaFor(deleting, 4, 1), {}},
-        {"expiry needs version 4", seven, metaFor(seven, 3, 1),
-         entries({{"l", sevenBytes}})},
-        {"expiry needs a 112-byte metadata file", seven, metaFor(seven, 4, 1, 111),
-         entries({{"l", sevenBytes}})},
+        {"expiry: a 4-byte value becomes empty and deletes the key", deleting, metaFor(deleting, 4, 1), {}},
+        {"expiry needs version 4", seven, metaFor(seven, 3, 1), entries({{"l", sevenBytes}})},
+        {"expiry needs a 112-byte metadata file", seven, metaFor(seven, 4, 1, 111), entries({{"l", sevenBytes}})},
         {"the actual size of version 3 ends the data", dataFile(a1b2), metaFile(3, firstRecordOnly, 0),
          entries({{"a", text(u"1"_s)}})},
         {"an actual size past the file is ignored", dataFile(a1b2), metaFile(3, 100000, 0),
@@ -95,7 +110,9 @@ TEST(LegacyMmkv, ParsesRecordImages)
          entries({{"a", text(u"1"_s)}, {"b", text(u"2"_s)}})},
         {"a metadata file under 8 bytes counts as version 0", dataFile(a1b2), QByteArray("\0\0\0\0\4\0\0", 7),
          entries({{"a", text(u"1"_s)}, {"b", text(u"2"_s)}})},
-        {"a key with malformed UTF-8 is decoded leniently", dataFile(record("k\xff", "v")), {},
+        {"a key with malformed UTF-8 is decoded leniently",
+         dataFile(record("k\xff", "v")),
+         {},
          entries({{"k\xef\xbf\xbd", "v"}})},
         {"header size 0 reads nothing", dataFile(a1b2, 0), {}, {}},
     };
@@ -174,8 +191,8 @@ TEST(LegacyMmkv, DecodesValues)
         EXPECT_EQ(LegacyMmkv::decodeString(bytes), expected) << bytes.toHex().constData();
 
     const std::vector<std::pair<QByteArray, std::optional<bool>>> booleans{
-        {varint(0), false}, {varint(1), true}, {varint(2), true}, {varint(300), true}, {"", std::nullopt},
-        {"\x80", std::nullopt},
+        {varint(0), false},  {varint(1), true},  {varint(2), true},
+        {varint(300), true}, {"", std::nullopt}, {"\x80", std::nullopt},
     };
     for (const auto& [bytes, expected] : booleans)
         EXPECT_EQ(LegacyMmkv::decodeBool(bytes), expected) << bytes.toHex().constData();

@@ -15,11 +15,12 @@ TEST(HeadersCommand, PrintsTheMetadata)
     const auto run = runNorvctl({u"headers"_s}, R"({"Profile-Title":"base64:0JzQvtGP","profile-title":"later wins",)"
                                                 R"("subscription-userinfo":"upload=1; total=0","Hide-Url":"yes"})");
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, R"({"title":"later wins","description":null,"updateIntervalHours":null,"expiresAt":null,)"
-                       R"("uploadBytes":1,"downloadBytes":null,"totalBytes":null,"supportUrl":null,"supportEmail":null,)"
-                       R"("webPageUrl":null,"announce":null,"announceUrl":null,"banner":null,"routing":null,)"
-                       R"("routingEnabled":true,"autoroutingUrl":null,"sortOrder":null,"hideUrl":true,"perAppProxy":null})"
-                       "\n");
+    EXPECT_EQ(run.out,
+              R"({"title":"later wins","description":null,"updateIntervalHours":null,"expiresAt":null,)"
+              R"("uploadBytes":1,"downloadBytes":null,"totalBytes":null,"supportUrl":null,"supportEmail":null,)"
+              R"("webPageUrl":null,"announce":null,"announceUrl":null,"banner":null,"routing":null,)"
+              R"("routingEnabled":true,"autoroutingUrl":null,"sortOrder":null,"hideUrl":true,"perAppProxy":null})"
+              "\n");
 }
 
 TEST(HeadersCommand, HugeExpiryAndBadInput)

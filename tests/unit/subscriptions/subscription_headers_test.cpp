@@ -29,7 +29,8 @@ TEST(SubscriptionHeaders, NothingSentGivesDefaults)
 
 TEST(SubscriptionHeaders, UserinfoPiecesInAnyOrderWithBlanks)
 {
-    const auto meta = parse({{u"Subscription-Userinfo"_s, u" download = 20 ;upload=10;  total=0 ; expire = 1700000000;"_s}});
+    const auto meta = parse(
+        {{u"Subscription-Userinfo"_s, u" download = 20 ;upload=10;  total=0 ; expire = 1700000000;"_s}});
     EXPECT_EQ(meta.uploadBytes, 10);
     EXPECT_EQ(meta.downloadBytes, 20);
     EXPECT_FALSE(meta.totalBytes); // 0 means unlimited
@@ -81,24 +82,30 @@ TEST(SubscriptionHeaders, TitleChoices)
          {{u"subscription-name"_s, u"Name"_s}, {u"profile-title"_s, u"Title"_s}, {u"profile-title-b64"_s, b64(u"B"_s)}},
          u"Title"_s},
         {"empty profile-title falls through to the Base64 one",
-         {{u"profile-title"_s, u""_s}, {u"profile-title-b64"_s, b64(u"Моя подписка"_s)}}, u"Моя подписка"_s},
+         {{u"profile-title"_s, u""_s}, {u"profile-title-b64"_s, b64(u"Моя подписка"_s)}},
+         u"Моя подписка"_s},
         {"URL-safe Base64 without padding",
          {{u"profile-title-b64"_s, b64(u"a>>?"_s, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)}},
          u"a>>?"_s},
         {"invalid Base64 keeps the marked text", {{u"profile-title-b64"_s, u"%%%"_s}}, u"base64:%%%"_s},
         {"Base64 that is not UTF-8 keeps the marked text", {{u"profile-title-b64"_s, u"//79"_s}}, u"base64://79"_s},
         {"a marked profile-title decodes, prefix in any case, blanks inside",
-         {{u"profile-title"_s, u"BASE64: "_s + b64(u"Hello world"_s).insert(4, u"\n "_s)}}, u"Hello world"_s},
-        {"subscription-name third", {{u"subscription-name"_s, u"Named"_s}, {u"content-disposition"_s, u"attachment; filename=f.txt"_s}},
+         {{u"profile-title"_s, u"BASE64: "_s + b64(u"Hello world"_s).insert(4, u"\n "_s)}},
+         u"Hello world"_s},
+        {"subscription-name third",
+         {{u"subscription-name"_s, u"Named"_s}, {u"content-disposition"_s, u"attachment; filename=f.txt"_s}},
          u"Named"_s},
         {"both disposition forms: the extended one wins",
-         {{u"content-disposition"_s, uR"(attachment; filename="plain.txt"; filename*=UTF-8''%D0%9C%D0%BE%D1%8F%20sub)"_s}},
+         {{u"content-disposition"_s,
+           uR"(attachment; filename="plain.txt"; filename*=UTF-8''%D0%9C%D0%BE%D1%8F%20sub)"_s}},
          u"Моя sub"_s},
         {"lower-case utf-8 marker", {{u"content-disposition"_s, u"attachment; filename*=utf-8''a%2Bb"_s}}, u"a+b"_s},
         {"broken extended form falls back to the plain one",
          {{u"content-disposition"_s, uR"(attachment; filename*=UTF-8''bad%zz; filename="ok name.txt")"_s}},
          u"ok name.txt"_s},
-        {"quoted plain file name", {{u"content-disposition"_s, uR"(inline; filename=" spaced.txt ")"_s}}, u"spaced.txt"_s},
+        {"quoted plain file name",
+         {{u"content-disposition"_s, uR"(inline; filename=" spaced.txt ")"_s}},
+         u"spaced.txt"_s},
         {"disposition without a file name", {{u"content-disposition"_s, u"inline"_s}}, std::nullopt},
     };
     for (const auto& c : cases)
@@ -144,9 +151,8 @@ TEST(SubscriptionHeaders, Flags)
         bool hideUrl;
     };
     const Case cases[] = {
-        {u"No"_s, false, false},  {u"0"_s, false, false}, {u"FALSE"_s, false, false},
-        {u"yes"_s, true, true},   {u"1"_s, true, true},   {u"True"_s, true, true},
-        {u"maybe"_s, true, false}, // anything else gives the default
+        {u"No"_s, false, false}, {u"0"_s, false, false},  {u"FALSE"_s, false, false}, {u"yes"_s, true, true},
+        {u"1"_s, true, true},    {u"True"_s, true, true}, {u"maybe"_s, true, false}, // anything else gives the default
     };
     for (const auto& c : cases) {
         const auto meta = parse({{u"ROUTING-Enable "_s, c.value}, {u" Hide-URL"_s, c.value}});
@@ -195,12 +201,14 @@ TEST(SubscriptionHeaders, PerAppProxyHint)
          {{u"per-app-proxy-list"_s, u" com.a,com.b ,, org.c\r\n\tnet.d,"_s}},
          PerAppProxyHint{true, u"include"_s, packages}},
         {"empty list and no flag", {{u"per-app-proxy-list"_s, u""_s}}, PerAppProxyHint{false, u"include"_s, {}}},
-        {"flag off beats a list", {{u"per-app-proxy-list"_s, u"com.a"_s}, {u"per-app-proxy-enable"_s, u"false"_s}},
+        {"flag off beats a list",
+         {{u"per-app-proxy-list"_s, u"com.a"_s}, {u"per-app-proxy-enable"_s, u"false"_s}},
          PerAppProxyHint{false, u"include"_s, {u"com.a"_s}}},
         {"flag alone, mode lower-cased",
          {{u"per-app-proxy-enable"_s, u"YES"_s}, {u"per-app-proxy-mode"_s, u"Exclude"_s}},
          PerAppProxyHint{true, u"exclude"_s, {}}},
-        {"unknown flag word uses the list", {{u"per-app-proxy-enable"_s, u"sure"_s}},
+        {"unknown flag word uses the list",
+         {{u"per-app-proxy-enable"_s, u"sure"_s}},
          PerAppProxyHint{false, u"include"_s, {}}},
     };
     for (const auto& c : cases)

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "utils/json/json_reader.h"
-#include "features/subscriptions/subscription.h"
 #include "../profiles/interface_language.h"
+#include "features/subscriptions/subscription.h"
+#include "utils/json/json_reader.h"
 
 using namespace norv;
 using namespace Qt::StringLiterals;
@@ -100,10 +100,10 @@ TEST(SubscriptionJson, ReadsDefaults)
 TEST(SubscriptionJson, StrictReadingEmptiesTheList)
 {
     const char* bad[] = {
-        R"({"url":"u"})",                                   // missing id
-        R"({"id":"s","url":7})",                            // url not a text
-        R"({"id":"s","url":"u","meta":[]})",                // meta not an object
-        R"({"id":"s","url":"u","lastUpdatedAt":5})",        // date not a text
+        R"({"url":"u"})",                            // missing id
+        R"({"id":"s","url":7})",                     // url not a text
+        R"({"id":"s","url":"u","meta":[]})",         // meta not an object
+        R"({"id":"s","url":"u","lastUpdatedAt":5})", // date not a text
         R"({"id":"s","url":"u","lastError":true})",
         R"({"id":"s","url":"u","meta":{"title":1}})",
         R"({"id":"s","url":"u","meta":{"totalBytes":"5"}})",
@@ -131,8 +131,7 @@ TEST(SubscriptionCopyWith, KeepsOrClearsTheError)
     EXPECT_EQ(kept.url, original.url);
     EXPECT_EQ(kept.meta, original.meta);
 
-    const Subscription cleared =
-        original.copyWith({.meta = SubscriptionMeta{}, .lastError = std::optional<QString>()});
+    const Subscription cleared = original.copyWith({.meta = SubscriptionMeta{}, .lastError = std::optional<QString>()});
     EXPECT_FALSE(cleared.lastError);
     EXPECT_EQ(cleared.meta, SubscriptionMeta{});
     EXPECT_EQ(cleared.id, original.id);

@@ -48,11 +48,8 @@ TEST_F(AppThemeTest, TitlesWithLettersTheDisplayFaceLacksUseTheBaseFamilyWhole)
     // Space Grotesk has no Cyrillic: such a title once mixed two typefaces.
     const AppTheme theme(&appearance);
     const std::vector<std::pair<QString, QString>> cases{
-        {u"Servers"_s, u"Space Grotesk"_s},
-        {u"Déjà 42 · ping"_s, u"Space Grotesk"_s},
-        {u"Серверы"_s, u"Inter"_s},
-        {u"VPN 2 · Настройки"_s, u"Inter"_s},
-        {QString(), u"Space Grotesk"_s},
+        {u"Servers"_s, u"Space Grotesk"_s},   {u"Déjà 42 · ping"_s, u"Space Grotesk"_s}, {u"Серверы"_s, u"Inter"_s},
+        {u"VPN 2 · Настройки"_s, u"Inter"_s}, {QString(), u"Space Grotesk"_s},
     };
     for (const auto& [title, family] : cases)
         EXPECT_EQ(theme.displayFamilyFor(title), family) << title.toStdString();
@@ -82,8 +79,8 @@ TEST_F(AppThemeTest, ChangeBlendsEveryRoleThenSettles)
     EXPECT_GT(intermediate, 0);
     for (const AppColors& frame : frames) {
         for (const AppColors::Role role : AppColors::roles())
-            ASSERT_TRUE(between((frame.*role).rgba(), (AppColors::light().*role).rgba(),
-                                (AppColors::dark().*role).rgba()))
+            ASSERT_TRUE(
+                between((frame.*role).rgba(), (AppColors::light().*role).rgba(), (AppColors::dark().*role).rgba()))
                 << std::hex << (frame.*role).rgba();
     }
 }
@@ -95,9 +92,8 @@ TEST_F(AppThemeTest, ReversalMidwayStartsFromTheCurrentMix)
     theme.setMode(AppTheme::Mode::Dark);
     theme.setBlendDuration(AppTheme::kBlendMs);
     theme.setMode(AppTheme::Mode::Light);
-    ASSERT_TRUE(testsupport::waitUntil([&]() {
-        return theme.colors() != AppColors::dark() && theme.colors() != AppColors::light();
-    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&]() { return theme.colors() != AppColors::dark() && theme.colors() != AppColors::light(); }));
     const AppColors midway = theme.colors();
     std::vector<AppColors> frames;
     QObject::connect(&theme, &AppTheme::colorsChanged, [&]() { frames.push_back(theme.colors()); });

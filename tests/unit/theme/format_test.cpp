@@ -88,8 +88,7 @@ TEST_F(FormatTest, UpdatedAt)
     const QDateTime afterShortDay = local(2025, 3, 31, 0, 30); // 30 March has 23 hours in Berlin
     check({
         {[] { return format::updatedAt(local(2025, 3, 7, 0, 1), kNow); }, u"today, 00:01"_s, u"сегодня, 00:01"_s},
-        {[] { return format::updatedAt(local(2025, 3, 6, 23, 59), kNow); }, u"yesterday, 23:59"_s,
-         u"вчера, 23:59"_s},
+        {[] { return format::updatedAt(local(2025, 3, 6, 23, 59), kNow); }, u"yesterday, 23:59"_s, u"вчера, 23:59"_s},
         {[] { return format::updatedAt(local(2025, 3, 5, 9, 5), kNow); }, u"Mar 5, 2025, 09:05"_s,
          u"05.03.2025, 09:05"_s},
         {[] { return format::updatedAt(local(2025, 3, 8, 10, 0), kNow); }, u"Mar 8, 2025, 10:00"_s,
@@ -150,9 +149,14 @@ TEST_F(FormatTest, Traffic)
 TEST_F(FormatTest, TrafficShare)
 {
     const std::vector<std::tuple<std::optional<qint64>, std::optional<qint64>, std::optional<double>>> cases{
-        {std::nullopt, std::nullopt, std::nullopt}, {5, 0, std::nullopt}, {5, -1, std::nullopt},
-        {5, std::nullopt, std::nullopt},            {50, 100, 0.5},       {200, 100, 1.0},
-        {std::nullopt, 100, 0.0},                   {-5, 100, 0.0},
+        {std::nullopt, std::nullopt, std::nullopt},
+        {5, 0, std::nullopt},
+        {5, -1, std::nullopt},
+        {5, std::nullopt, std::nullopt},
+        {50, 100, 0.5},
+        {200, 100, 1.0},
+        {std::nullopt, 100, 0.0},
+        {-5, 100, 0.0},
     };
     for (const auto& [used, total, share] : cases)
         EXPECT_EQ(format::trafficShare(used, total), share);
@@ -190,9 +194,10 @@ TEST_F(FormatTest, ExpiresSoon)
 TEST(FixedPoint, RoundsTheExactValue)
 {
     const std::vector<std::tuple<double, int, QString>> cases{
-        {0.25, 1, u"0.3"_s},   {0.35, 1, u"0.3"_s},  {2.5, 0, u"3"_s},     {100.5, 0, u"101"_s},
-        {-0.25, 1, u"-0.3"_s}, {-0.01, 1, u"0.0"_s}, {9.96, 1, u"10.0"_s}, {999.5, 0, u"1000"_s},
-        {1e20, 0, u"100000000000000000000"_s},       {0.0, 0, u"0"_s},     {1e-300, 1, u"0.0"_s},
+        {0.25, 1, u"0.3"_s},  {0.35, 1, u"0.3"_s},   {2.5, 0, u"3"_s},
+        {100.5, 0, u"101"_s}, {-0.25, 1, u"-0.3"_s}, {-0.01, 1, u"0.0"_s},
+        {9.96, 1, u"10.0"_s}, {999.5, 0, u"1000"_s}, {1e20, 0, u"100000000000000000000"_s},
+        {0.0, 0, u"0"_s},     {1e-300, 1, u"0.0"_s},
     };
     for (const auto& [value, places, text] : cases)
         EXPECT_EQ(format::fixedPoint(value, places), text) << value;

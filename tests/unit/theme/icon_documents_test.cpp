@@ -60,14 +60,14 @@ TEST(IconDocumentsTest, CachedPerIconAndStrokeWidth)
 TEST(IconDocumentsTest, SetHasTheStrokeWidthsOfEachRole)
 {
     const std::vector<std::pair<AppIconData, qreal>> cases{
-        {AppIcons::person(), 1.8},      {AppIcons::plus(), 2.0},         {AppIcons::radioWaves(), 1.8},
-        {AppIcons::globe(), 1.8},       {AppIcons::bolt(), 1.8},         {AppIcons::chevronRight(), 2.0},
-        {AppIcons::chevronLeft(), 2.2}, {AppIcons::check(), 2.2},        {AppIcons::moreDots(), 2.0},
-        {AppIcons::clipboard(), 1.8},   {AppIcons::shoppingBag(), 1.8},  {AppIcons::refresh(), 1.8},
+        {AppIcons::person(), 1.8},       {AppIcons::plus(), 2.0},        {AppIcons::radioWaves(), 1.8},
+        {AppIcons::globe(), 1.8},        {AppIcons::bolt(), 1.8},        {AppIcons::chevronRight(), 2.0},
+        {AppIcons::chevronLeft(), 2.2},  {AppIcons::check(), 2.2},       {AppIcons::moreDots(), 2.0},
+        {AppIcons::clipboard(), 1.8},    {AppIcons::shoppingBag(), 1.8}, {AppIcons::refresh(), 1.8},
         {AppIcons::externalLink(), 1.8}, {AppIcons::trash(), 1.8},       {AppIcons::clock(), 1.8},
-        {AppIcons::close(), 2.4},       {AppIcons::arrowDown(), 2.2},    {AppIcons::arrowUp(), 2.2},
-        {AppIcons::routeArrows(), 1.8}, {AppIcons::terminal(), 1.8},     {AppIcons::copy(), 1.8},
-        {AppIcons::power(), 2.0},       {AppIcons::gear(), 1.8},
+        {AppIcons::close(), 2.4},        {AppIcons::arrowDown(), 2.2},   {AppIcons::arrowUp(), 2.2},
+        {AppIcons::routeArrows(), 1.8},  {AppIcons::terminal(), 1.8},    {AppIcons::copy(), 1.8},
+        {AppIcons::power(), 2.0},        {AppIcons::gear(), 1.8},
     };
     ASSERT_EQ(AppIcons::all().size(), static_cast<qsizetype>(cases.size()));
     for (const auto& [icon, width] : cases)

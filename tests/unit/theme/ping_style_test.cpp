@@ -12,7 +12,7 @@ using Tone = PingStyle::Tone;
 TEST(PingStyleTest, TonesChangeExactlyAtTheThresholds)
 {
     const std::vector<std::pair<int, Tone>> cases{
-        {-1, Tone::Bad},  {0, Tone::Good},   {149, Tone::Good}, {150, Tone::Fair},
+        {-1, Tone::Bad},   {0, Tone::Good},  {149, Tone::Good}, {150, Tone::Fair},
         {399, Tone::Fair}, {400, Tone::Bad}, {5000, Tone::Bad},
     };
     for (const auto& [ms, tone] : cases)
@@ -34,14 +34,10 @@ TEST(CountryFlagsTest, OnlyTwoCapitalsMakeAFlag)
 {
     using Content = CountryFlags::Content;
     const std::vector<std::tuple<QString, Content, QString>> cases{
-        {u"DE"_s, Content::Flag, u"🇩🇪"_s},
-        {u"AZ"_s, Content::Flag, u"🇦🇿"_s},
-        {u"de"_s, Content::Code, QString()},
-        {u"De"_s, Content::Code, QString()},
-        {u"DEU"_s, Content::Code, QString()},
-        {u"D"_s, Content::Code, QString()},
-        {u"Ä1"_s, Content::Code, QString()},
-        {QString(), Content::Globe, QString()},
+        {u"DE"_s, Content::Flag, u"🇩🇪"_s},    {u"AZ"_s, Content::Flag, u"🇦🇿"_s},
+        {u"de"_s, Content::Code, QString()},  {u"De"_s, Content::Code, QString()},
+        {u"DEU"_s, Content::Code, QString()}, {u"D"_s, Content::Code, QString()},
+        {u"Ä1"_s, Content::Code, QString()},  {QString(), Content::Globe, QString()},
     };
     for (const auto& [code, content, flag] : cases) {
         EXPECT_EQ(CountryFlags::contentFor(code), content) << code.toStdString();

@@ -24,9 +24,9 @@ TEST(SoftShadowTest, BlurSpreadsWithoutLosingInk)
 
     SoftShadow::gaussianBlur(mask, SoftShadow::sigmaFor(10));
     EXPECT_NEAR(static_cast<double>(total()), static_cast<double>(before), before * 0.02);
-    EXPECT_GT(mask.constScanLine(60)[60], 200);        // middle still dense
-    EXPECT_GT(mask.constScanLine(60)[34], 0);          // ink beyond the edge
-    EXPECT_LT(mask.constScanLine(60)[40], 255);        // edge softened
+    EXPECT_GT(mask.constScanLine(60)[60], 200);                        // middle still dense
+    EXPECT_GT(mask.constScanLine(60)[34], 0);                          // ink beyond the edge
+    EXPECT_LT(mask.constScanLine(60)[40], 255);                        // edge softened
     EXPECT_EQ(mask.constScanLine(60)[60], mask.constScanLine(60)[59]); // symmetric enough to be flat inside
 }
 

@@ -1,6 +1,6 @@
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,8 @@ TEST(AppLinks, SecondLaunchForwardsItsLinkToTheFirst)
     EXPECT_EQ(links.size(), 1);
 
     // Only the owner may use the socket.
-    EXPECT_EQ(QFileInfo(socket).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+    EXPECT_EQ(QFileInfo(socket).permissions()
+                  & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
               QFileDevice::Permissions());
 }
 
@@ -89,8 +90,8 @@ TEST(AppLinks, KeepsLinksThatArriveBeforeAnyoneListens)
 
     // Delivered once: a later listener gets only what arrives after it.
     QSignalSpy later(&first, &AppLinks::linkReceived);
-    ASSERT_TRUE(AppLinks({QStringLiteral("app"), QStringLiteral("norv://import?url=c")}, socket)
-                    .forwardToRunningInstance());
+    ASSERT_TRUE(
+        AppLinks({QStringLiteral("app"), QStringLiteral("norv://import?url=c")}, socket).forwardToRunningInstance());
     ASSERT_TRUE(testsupport::waitUntil([&] { return later.size() == 1; }));
     EXPECT_EQ(later.first().first().toUrl(), QUrl(QStringLiteral("norv://import?url=c")));
     EXPECT_EQ(links.size(), 3);
@@ -120,8 +121,8 @@ TEST(AppLinks, AnswersRequestsOnceAHandlerTakesThem)
               QByteArray(R"(got {"n":2})"));
 
     // The old hand-over goes on beside them.
-    ASSERT_TRUE(AppLinks({QStringLiteral("app"), QStringLiteral("norv://import?url=a")}, socket)
-                    .forwardToRunningInstance());
+    ASSERT_TRUE(
+        AppLinks({QStringLiteral("app"), QStringLiteral("norv://import?url=a")}, socket).forwardToRunningInstance());
     ASSERT_TRUE(testsupport::waitUntil([&] { return links.size() == 1; }));
     EXPECT_EQ(wakeUps.size(), 1);
 }

@@ -21,14 +21,15 @@ struct Pair {
 TEST(MethodChannel, AnswersSuccessErrorAndNotImplemented)
 {
     Pair pair;
-    MethodChannel(QStringLiteral("test"), &pair.plugin).setMethodCallHandler([](const MethodCall& call, MethodResult result) {
-        if (call.method == "echo")
-            result.success(call.arguments);
-        else if (call.method == "fail")
-            result.error("BROKEN", "it broke", "details");
-        else
-            result.notImplemented();
-    });
+    MethodChannel(QStringLiteral("test"), &pair.plugin)
+        .setMethodCallHandler([](const MethodCall& call, MethodResult result) {
+            if (call.method == "echo")
+                result.success(call.arguments);
+            else if (call.method == "fail")
+                result.error("BROKEN", "it broke", "details");
+            else
+                result.notImplemented();
+        });
     MethodChannel channel(QStringLiteral("test"), &pair.app);
 
     const EncodableValue args = EncodableMap{{"a", EncodableList{1, "two"}}};
@@ -66,9 +67,8 @@ TEST(MethodChannel, AnswersLaterAndOnlyOnce)
 {
     Pair pair;
     std::optional<MethodResult> pending;
-    MethodChannel(QStringLiteral("late"), &pair.plugin).setMethodCallHandler([&](const MethodCall&, MethodResult result) {
-        pending = result;
-    });
+    MethodChannel(QStringLiteral("late"), &pair.plugin)
+        .setMethodCallHandler([&](const MethodCall&, MethodResult result) { pending = result; });
     bool done = false;
     EncodableValue answer;
     auto task = [](MethodChannel channel, bool* done, EncodableValue* answer) -> QCoro::Task<void> {

@@ -29,8 +29,21 @@ EncodableValue nested()
 TEST(StandardMessageCodec, RoundTripsNestedValues)
 {
     const std::vector<EncodableValue> values{
-        {}, true, false, 0, -1, std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
-        0.5, -0.0, "", "日本語 ✓", EncodableBytes{}, EncodableList{}, EncodableMap{}, nested(),
+        {},
+        true,
+        false,
+        0,
+        -1,
+        std::numeric_limits<std::int64_t>::max(),
+        std::numeric_limits<std::int64_t>::min(),
+        0.5,
+        -0.0,
+        "",
+        "日本語 ✓",
+        EncodableBytes{},
+        EncodableList{},
+        EncodableMap{},
+        nested(),
     };
     for (const auto& value : values)
         EXPECT_EQ(StandardMessageCodec::decode(StandardMessageCodec::encode(value)), value);
@@ -56,12 +69,12 @@ TEST(StandardMessageCodec, RejectsMalformedBytes)
         EXPECT_THROW(StandardMessageCodec::decode(full.left(n)), CodecError) << "prefix " << n;
 
     const std::vector<QByteArray> broken{
-        QByteArray("\x09", 1),                         // unknown type byte
-        QByteArray("\x05\xff\xff\xff\xff\x0f", 6),     // text longer than the data
+        QByteArray("\x09", 1),                                              // unknown type byte
+        QByteArray("\x05\xff\xff\xff\xff\x0f", 6),                          // text longer than the data
         QByteArray("\x05\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 12), // size varint overflow
-        QByteArray("\x07\xff\xff\xff\x7f", 5),         // list count far beyond the data
-        QByteArray("\x00\x00", 2),                     // trailing bytes
-        QByteArray(100000, '\x07') + QByteArray(1, '\x00'), // nesting deeper than allowed
+        QByteArray("\x07\xff\xff\xff\x7f", 5),                              // list count far beyond the data
+        QByteArray("\x00\x00", 2),                                          // trailing bytes
+        QByteArray(100000, '\x07') + QByteArray(1, '\x00'),                 // nesting deeper than allowed
     };
     for (const auto& bytes : broken)
         EXPECT_THROW(StandardMessageCodec::decode(bytes), CodecError);

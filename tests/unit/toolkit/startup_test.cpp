@@ -44,7 +44,8 @@ TEST(UncaughtErrorHook, PrintsTheErrorAndKeepsTheLoopRunning)
 
     ASSERT_TRUE(ran);
     ASSERT_EQ(captured.size(), 1);
-    EXPECT_TRUE(captured.first().startsWith(QStringLiteral("Uncaught error: boom\n"))) << captured.first().toStdString();
+    EXPECT_TRUE(captured.first().startsWith(QStringLiteral("Uncaught error: boom\n")))
+        << captured.first().toStdString();
 }
 
 TEST(WindowSetup, BringsTheWindowBackToItsNormalSize)

@@ -1,8 +1,8 @@
 #include <QCryptographicHash>
-#include <QQuickItem>
-#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
+#include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -60,9 +60,8 @@ protected:
             .setMethodCallHandler([this](const toolkit::MethodCall& call, toolkit::MethodResult result) {
                 calls.push_back(call.method);
                 if (call.method == "install")
-                    installedPath = QString::fromStdString(*call.arguments.get<toolkit::EncodableMap>()
-                                                                ->find("path")
-                                                                ->get<std::string>());
+                    installedPath = QString::fromStdString(
+                        *call.arguments.get<toolkit::EncodableMap>()->find("path")->get<std::string>());
                 const auto answer = answers.find(call.method);
                 if (answer == answers.end())
                     result.notImplemented();
@@ -339,8 +338,7 @@ TEST_F(UpdateTest, WithoutAHandlerTheChannelFailsAsMissing)
     runTask(updates->check());
     runTask(updates->update());
     EXPECT_EQ(updates->phase(), UpdatePhase::failed);
-    EXPECT_EQ(updates->error(),
-              u"No implementation found for method canInstall on channel com.norvvpn.app/update"_s);
+    EXPECT_EQ(updates->error(), u"No implementation found for method canInstall on channel com.norvvpn.app/update"_s);
     EXPECT_THAT(logLines(), testing::Contains(testing::StartsWith("✗ Обновление не удалось: No implementation")));
 }
 
@@ -415,9 +413,14 @@ TEST_F(UpdateTest, WindowsInstallerStartsOnlyAfterItsDigestMatched)
 TEST_F(UpdateTest, ProgressMovesInSteps)
 {
     // A declared size wins over the content length; four quarters give four steps.
-    files["/main.bin"] = Reply{200, {}, {}, false,
-                               {{0ms, installer.left(750)}, {30ms, installer.mid(750, 750)},
-                                {30ms, installer.mid(1500, 750)}, {30ms, installer.mid(2250)}}};
+    files["/main.bin"] = Reply{200,
+                               {},
+                               {},
+                               false,
+                               {{0ms, installer.left(750)},
+                                {30ms, installer.mid(750, 750)},
+                                {30ms, installer.mid(1500, 750)},
+                                {30ms, installer.mid(2250)}}};
     auto updates = make(UpdateChannel::windows);
     offer({.name = u"NorvSetup.exe"_s, .size = 3000});
     runTask(updates->check());
@@ -439,17 +442,17 @@ TEST_F(UpdateTest, FallsBackAfterATimeOutAndReportsTheFallbacksStatus)
     offer({.name = u"NorvSetup.exe"_s, .fallback = u"/mirror.bin"_s});
     runTask(updates->check());
 
-    for (const auto& [language, message] : {std::pair{AppLanguage::en, u"download: HTTP 404"_s},
-                                            std::pair{AppLanguage::ru, u"скачивание: HTTP 404"_s}}) {
+    for (const auto& [language, message] :
+         {std::pair{AppLanguage::en, u"download: HTTP 404"_s}, std::pair{AppLanguage::ru, u"скачивание: HTTP 404"_s}}) {
         L10n::instance().setLanguage(language);
         runTask(updates->update());
         EXPECT_EQ(updates->phase(), UpdatePhase::failed);
         EXPECT_EQ(updates->error(), message);
         EXPECT_FALSE(updates->progress().has_value());
     }
-    EXPECT_THAT(logLines(), testing::Contains(testing::StartsWith(
-                                (u"✗ Обновление: http://127.0.0.1 не отдал файл, пробуем запасной: "_s)
-                                    .toStdString())));
+    EXPECT_THAT(logLines(),
+                testing::Contains(testing::StartsWith(
+                    (u"✗ Обновление: http://127.0.0.1 не отдал файл, пробуем запасной: "_s).toStdString())));
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(QDir(updatesDir()).isEmpty());
 }

@@ -60,8 +60,10 @@ TEST(Base64Text, AgreesWithQtOnEveryShortText)
 
 TEST(Base64Text, AgreesWithQtOnLongerTexts)
 {
-    const QString payload = QString::fromLatin1(QByteArray("{\"add\":\"h\u00e9.example\",\"port\":443} and more").toBase64());
-    const QString urlSafe = QString::fromLatin1(QByteArray("\xfb\xff\xfe subjects?").toBase64(QByteArray::Base64UrlEncoding));
+    const QString payload = QString::fromLatin1(
+        QByteArray("{\"add\":\"h\u00e9.example\",\"port\":443} and more").toBase64());
+    const QString urlSafe = QString::fromLatin1(
+        QByteArray("\xfb\xff\xfe subjects?").toBase64(QByteArray::Base64UrlEncoding));
     for (const QString& text : {
              payload,
              QString(payload).remove(u'='),
@@ -89,14 +91,14 @@ TEST(Base64Text, IgnoringWhiteSpaceDropsItAnywhere)
 {
     const std::pair<QString, std::optional<QString>> cases[] = {
         {u"aGVsbG8="_s, u"hello"_s},
-        {u"  aGVs\nbG8 "_s, u"hello"_s},        // white space anywhere is removed
-        {u"aGVsbG8"_s, u"hello"_s},             // padding optional
-        {u"Pj4_"_s, u">>?"_s},                  // URL-safe alphabet
+        {u"  aGVs\nbG8 "_s, u"hello"_s}, // white space anywhere is removed
+        {u"aGVsbG8"_s, u"hello"_s},      // padding optional
+        {u"Pj4_"_s, u">>?"_s},           // URL-safe alphabet
         {u"Pj4/"_s, u">>?"_s},
         {u" \t "_s, std::nullopt},
-        {u"a"_s, std::nullopt},                 // one character too many
-        {u"aGVsbG8=aGk="_s, std::nullopt},      // padding in the middle
-        {u"//79"_s, std::nullopt},              // not UTF-8
+        {u"a"_s, std::nullopt},            // one character too many
+        {u"aGVsbG8=aGk="_s, std::nullopt}, // padding in the middle
+        {u"//79"_s, std::nullopt},         // not UTF-8
         {u"aGVsbG8*"_s, std::nullopt},
     };
     for (const auto& [input, expected] : cases)
@@ -107,11 +109,8 @@ TEST(Base64Text, IgnoringWhiteSpaceDropsItAnywhere)
 TEST(Base64Text, TrimmedOnlyDropsWhiteSpaceAtTheEnds)
 {
     const std::pair<QString, std::optional<QString>> cases[] = {
-        {u" \taGVsbG8=\r\n"_s, u"hello"_s},
-        {u"\uFEFFaGVsbG8"_s, u"hello"_s}, // a byte-order mark left by a copy
-        {u"aGVs\nbG8"_s, std::nullopt},
-        {u"aGVs bG8="_s, std::nullopt},
-        {u" \t "_s, std::nullopt},
+        {u" \taGVsbG8=\r\n"_s, u"hello"_s}, {u"\uFEFFaGVsbG8"_s, u"hello"_s}, // a byte-order mark left by a copy
+        {u"aGVs\nbG8"_s, std::nullopt},     {u"aGVs bG8="_s, std::nullopt},   {u" \t "_s, std::nullopt},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(decodeBase64Trimmed(input), expected) << input.toStdString();

@@ -71,10 +71,28 @@ TEST(JsonReader, AcceptsWhatJsonAllows)
 TEST(JsonReader, RefusesWhatJsonDoesNot)
 {
     const QString bad[] = {
-        u"[1,]"_s, u"{\"a\":1,}"_s, u"[01]"_s, u"[1.]"_s, u"[.5]"_s, u"[-]"_s, u"[1e]"_s,
-        u"[\"open]"_s, u"[\"tab\there\"]"_s, u"[\"\\x\"]"_s, u"[\"\\ud800\"]"_s, u"[\"\\udc00\"]"_s,
-        u"[\"\\u12\"]"_s, u"[] x"_s, u"['a']"_s, u"[NaN]"_s, u"[tru]"_s, u"{\"a\" 1}"_s, u"{a:1}"_s,
-        u"[1 2]"_s, u""_s, QString(600, u'[') + QString(600, u']'),
+        u"[1,]"_s,
+        u"{\"a\":1,}"_s,
+        u"[01]"_s,
+        u"[1.]"_s,
+        u"[.5]"_s,
+        u"[-]"_s,
+        u"[1e]"_s,
+        u"[\"open]"_s,
+        u"[\"tab\there\"]"_s,
+        u"[\"\\x\"]"_s,
+        u"[\"\\ud800\"]"_s,
+        u"[\"\\udc00\"]"_s,
+        u"[\"\\u12\"]"_s,
+        u"[] x"_s,
+        u"['a']"_s,
+        u"[NaN]"_s,
+        u"[tru]"_s,
+        u"{\"a\" 1}"_s,
+        u"{a:1}"_s,
+        u"[1 2]"_s,
+        u""_s,
+        QString(600, u'[') + QString(600, u']'),
     };
     for (const QString& text : bad) {
         EXPECT_THROW(

@@ -90,8 +90,7 @@ TEST_F(LoggerTest, OneRedactionForTheLogAndQtMessages)
     const QString id = u"k-trojan-host.example-443-SECRETPASS-tls"_s;
     norv::setLoggedProfiles({{id, u"Alpha"_s}});
     const QString line = u"selectServer: "_s + id + u" via https://sub.example/api/SECRET-TOKEN?k=1"_s;
-    const QString expected =
-        u"selectServer: "_s + norv::profileLogName(u"Alpha"_s, id) + u" via https://sub.example"_s;
+    const QString expected = u"selectServer: "_s + norv::profileLogName(u"Alpha"_s, id) + u" via https://sub.example"_s;
     EXPECT_EQ(norv::redactLogLine(line), expected);
 
     norv::logVpnInfo(line);

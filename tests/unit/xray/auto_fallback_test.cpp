@@ -19,7 +19,8 @@ Profile server(const char* id, ProfileProtocol protocol, const char* host, QStri
 }
 
 const Profile kCurrent = server("cur", ProfileProtocol::vless, "a.example", u"vless://u@a.example?security=reality"_s);
-const Profile kReality = server("reality", ProfileProtocol::vless, "a.example", u"vless://u@a.example?security=reality"_s);
+const Profile kReality = server("reality", ProfileProtocol::vless, "a.example",
+                                u"vless://u@a.example?security=reality"_s);
 const Profile kXhttp = server("xhttp", ProfileProtocol::vless, "a.example", u"vless://u@a.example?type=xhttp"_s);
 const Profile kHy2 = server("hy2", ProfileProtocol::hysteria2, "a.example", u"hy2://p@a.example"_s);
 const Profile kTrojan = server("trojan", ProfileProtocol::trojan, "a.example", u"trojan://p@a.example"_s);

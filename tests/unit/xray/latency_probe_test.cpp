@@ -108,8 +108,7 @@ TEST(LatencyProbe, TcpManyKeepsAtMostSixAttemptsInFlight)
         CountingConnector counter;
         QHash<QString, int> seen;
         const auto results = testsupport::runTask(LatencyProbe::tcpMany(
-            targets(c.entries), [&](const QString& key, int delay) { seen.insert(key, delay); },
-            counter.connector()));
+            targets(c.entries), [&](const QString& key, int delay) { seen.insert(key, delay); }, counter.connector()));
         EXPECT_EQ(counter.inFlightAtStart, c.inFlightAtStart) << c.entries;
         EXPECT_EQ(results.size(), c.entries);
         EXPECT_EQ(seen, results);
@@ -125,7 +124,9 @@ TEST(LatencyProbe, TcpManyReportsARefusingHostAsMinusOne)
     QList<std::pair<QString, int>> calls;
     const auto results = testsupport::runTask(LatencyProbe::tcpMany(
         {{u"up"_s, u"127.0.0.1"_s, server.serverPort()}, {u"down"_s, u"127.0.0.1"_s, closedLoopbackPort()}},
-        [&](const QString& key, int delay) { calls.append({key, delay}); }));
+        [&](const QString& key, int delay) {
+            calls.append({key, delay});
+        }));
     EXPECT_EQ(results.value(u"down"_s), -1);
     EXPECT_GE(results.value(u"up"_s, -1), 0);
     ASSERT_EQ(calls.size(), 2);

@@ -56,7 +56,7 @@ private:
             return;
         const QByteArray body = reply.status == 204 ? QByteArray() : QByteArray("ok");
         const QByteArray text = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Length: "
-            + QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
+                                + QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
         QTimer::singleShot(reply.delay, socket, [socket = QPointer<QTcpSocket>(socket), text]() {
             if (socket)
                 socket->write(text);

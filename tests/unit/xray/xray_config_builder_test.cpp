@@ -23,7 +23,7 @@ norv::Profile server(const QString& id, QString rawKey = {})
 std::string outbound(const char* id)
 {
     return std::string(R"({"tag":")") + id + R"(","protocol":"shadowsocks","settings":{"servers":[{"address":")" + id
-        + R"(.example","port":1,"method":"aes-128-gcm","password":"p"}]}})";
+           + R"(.example","port":1,"method":"aes-128-gcm","password":"p"}]}})";
 }
 
 norv::RoutingSettings switches(bool bypassLan, bool blockAds, bool blockQuic,
@@ -52,12 +52,11 @@ std::string dnsDefault()
 
 std::string inbounds(int servers)
 {
-    std::string text =
-        R"("inbounds":[{"tag":"tun-in","port":0,"protocol":"tun","settings":{"name":"utun","mtu":1500},)"
-        R"("sniffing":{"enabled":true,"destOverride":["http","tls","quic"],"routeOnly":true}})";
+    std::string text = R"("inbounds":[{"tag":"tun-in","port":0,"protocol":"tun","settings":{"name":"utun","mtu":1500},)"
+                       R"("sniffing":{"enabled":true,"destOverride":["http","tls","quic"],"routeOnly":true}})";
     for (int i = 0; i < servers; ++i)
         text += R"(,{"tag":"probe-)" + std::to_string(i) + R"(","listen":"127.0.0.1","port":)"
-            + std::to_string(10900 + i) + R"(,"protocol":"http"})";
+                + std::to_string(10900 + i) + R"(,"protocol":"http"})";
     return text + "]";
 }
 
@@ -67,8 +66,8 @@ std::string outbounds(std::initializer_list<const char*> ids)
     for (const char* id : ids)
         text += outbound(id) + ",";
     return text
-        + R"({"tag":"direct","protocol":"freedom","streamSettings":{"sockopt":{"domainStrategy":"UseIPv4"}}},)"
-          R"({"tag":"block","protocol":"blackhole"},{"tag":"dns-out","protocol":"dns"}])";
+           + R"({"tag":"direct","protocol":"freedom","streamSettings":{"sockopt":{"domainStrategy":"UseIPv4"}}},)"
+             R"({"tag":"block","protocol":"blackhole"},{"tag":"dns-out","protocol":"dns"}])";
 }
 
 std::string probeRules(std::initializer_list<const char*> ids)
@@ -80,18 +79,17 @@ std::string probeRules(std::initializer_list<const char*> ids)
     return text + R"({"inboundTag":["tun-in"],"port":"53","outboundTag":"dns-out"},)";
 }
 
-const std::string kLanRules =
-    R"({"ip":["geoip:private"],"outboundTag":"direct"},)"
-    R"({"domain":["domain:local","domain:lan","domain:home.arpa","full:localhost"],"outboundTag":"direct"},)";
+const std::string kLanRules
+    = R"({"ip":["geoip:private"],"outboundTag":"direct"},)"
+      R"({"domain":["domain:local","domain:lan","domain:home.arpa","full:localhost"],"outboundTag":"direct"},)";
 
-const std::string kTail =
-    R"("stats":{},"policy":{"system":{"statsInboundUplink":true,"statsInboundDownlink":true}},)"
-    R"("metrics":{"listen":"127.0.0.1:10813"}})";
+const std::string kTail = R"("stats":{},"policy":{"system":{"statsInboundUplink":true,"statsInboundDownlink":true}},)"
+                          R"("metrics":{"listen":"127.0.0.1:10813"}})";
 
 std::string observatory(const char* selector)
 {
     return R"("observatory":{"subjectSelector":)" + std::string(selector) + R"(,"probeURL":)"
-        + q(norv::defaults::connectivityCheckUrl()) + R"(,"probeInterval":"3m","enableConcurrency":true},)";
+           + q(norv::defaults::connectivityCheckUrl()) + R"(,"probeInterval":"3m","enableConcurrency":true},)";
 }
 
 std::string built(XrayConfigBuilder builder)
@@ -104,10 +102,10 @@ std::string built(XrayConfigBuilder builder)
 TEST(XrayConfigBuilder, OneServer)
 {
     XrayConfigBuilder builder({server(u"a"_s)}, std::nullopt, std::nullopt, norv::RoutingSettings());
-    EXPECT_EQ(builder.build().dump(),
-              R"({"log":{"loglevel":"warning"},)" + dnsDefault() + "," + inbounds(1) + "," + outbounds({"a"}) + ","
-                  + R"("routing":{"domainStrategy":"AsIs","rules":[)" + probeRules({"a"}) + kLanRules
-                  + R"({"network":"tcp,udp","outboundTag":"a"}]},)" + kTail);
+    EXPECT_EQ(builder.build().dump(), R"({"log":{"loglevel":"warning"},)" + dnsDefault() + "," + inbounds(1) + ","
+                                          + outbounds({"a"}) + "," + R"("routing":{"domainStrategy":"AsIs","rules":[)"
+                                          + probeRules({"a"}) + kLanRules
+                                          + R"({"network":"tcp,udp","outboundTag":"a"}]},)" + kTail);
     EXPECT_EQ(builder.builtTags, QStringList{u"a"_s});
 }
 
@@ -115,10 +113,10 @@ TEST(XrayConfigBuilder, ServerChoice)
 {
     const QList<norv::Profile> three{server(u"a"_s), server(u"b"_s), server(u"c"_s)};
     const std::string head = R"({"log":{"loglevel":"warning"},)" + dnsDefault() + "," + inbounds(3) + ",";
-    const std::string balancedRouting =
-        R"("routing":{"domainStrategy":"AsIs","rules":[)" + probeRules({"a", "b", "c"})
-        + R"({"network":"tcp,udp","balancerTag":"auto"}],"balancers":[{"tag":"auto","selector":["a","b","c"],)"
-          R"("strategy":{"type":"leastPing"},"fallbackTag":"a"}]},)";
+    const std::string balancedRouting
+        = R"("routing":{"domainStrategy":"AsIs","rules":[)" + probeRules({"a", "b", "c"})
+          + R"({"network":"tcp,udp","balancerTag":"auto"}],"balancers":[{"tag":"auto","selector":["a","b","c"],)"
+            R"("strategy":{"type":"leastPing"},"fallbackTag":"a"}]},)";
 
     // None selected: the core balances over all three.
     EXPECT_EQ(built({three, std::nullopt, std::nullopt, kAllOff}),
@@ -137,8 +135,8 @@ TEST(XrayConfigBuilder, ServerChoice)
 TEST(XrayConfigBuilder, ServersThatDoNotBuildAreLeftOut)
 {
     norv::vpnLogBuffer().clear();
-    const QList<norv::Profile> servers{server(u"bad"_s, u"vless://%zz@h"_s), server(u"empty"_s, u""_s),
-                                       server(u"a"_s), server(u"tuic"_s, u"tuic://u:p@h:1"_s), server(u"b"_s)};
+    const QList<norv::Profile> servers{server(u"bad"_s, u"vless://%zz@h"_s), server(u"empty"_s, u""_s), server(u"a"_s),
+                                       server(u"tuic"_s, u"tuic://u:p@h:1"_s), server(u"b"_s)};
     XrayConfigBuilder builder(servers, u"bad"_s, std::nullopt, kAllOff);
     EXPECT_EQ(builder.build().dump(),
               R"({"log":{"loglevel":"warning"},)" + dnsDefault() + "," + inbounds(2) + "," + outbounds({"a", "b"})
@@ -185,13 +183,12 @@ TEST(XrayConfigBuilder, RoutingProfiles)
     const std::string head = R"({"log":{"loglevel":"warning"},)";
     const std::string body = inbounds(1) + "," + outbounds({"a"}) + ",";
     const std::string direct = R"("outboundTag":"direct"})";
-    const std::string subscriptionRules =
-        R"({"domain":["geosite:private","domain:direct.example","geoip:ru"],)" + direct + ","
-        + R"({"ip":["10.0.0.0/8"],)" + direct + ","
-        + R"({"domain":["domain:ads.example"],"outboundTag":"block"},)"
-        + R"({"ip":["8.8.8.8"],"outboundTag":"a"},)"
-        + R"({"domain":["geosite:private","domain:direct.example","geoip:ru"],)" + direct + ","
-        + R"({"ip":["10.0.0.0/8"],)" + direct + ",";
+    const std::string subscriptionRules = R"({"domain":["geosite:private","domain:direct.example","geoip:ru"],)"
+                                          + direct + "," + R"({"ip":["10.0.0.0/8"],)" + direct + ","
+                                          + R"({"domain":["domain:ads.example"],"outboundTag":"block"},)"
+                                          + R"({"ip":["8.8.8.8"],"outboundTag":"a"},)"
+                                          + R"({"domain":["geosite:private","domain:direct.example","geoip:ru"],)"
+                                          + direct + "," + R"({"ip":["10.0.0.0/8"],)" + direct + ",";
 
     // The subscription's profile: DoH resolvers, hosts, "ext:" and "#" entries dropped,
     // route order with a repeat, everything else direct.
@@ -207,10 +204,12 @@ TEST(XrayConfigBuilder, RoutingProfiles)
                   + R"({"network":"tcp,udp",)" + direct + "]}," + kTail);
 
     // Russian sites direct: the subscription's profile is ignored.
-    const std::string ruSites =
-        R"(["geosite:category-ru","geosite:yandex","geosite:vk","domain:ru","domain:su","domain:xn--p1ai","domain:by","domain:kz"])";
+    const std::string ruSites
+        = R"(["geosite:category-ru","geosite:yandex","geosite:vk","domain:ru","domain:su","domain:xn--p1ai","domain:by","domain:kz"])";
     const std::string domestic = q(norv::defaults::domesticResolver());
-    EXPECT_EQ(built({{server(u"a"_s)}, std::nullopt, subscriptionProfile,
+    EXPECT_EQ(built({{server(u"a"_s)},
+                     std::nullopt,
+                     subscriptionProfile,
                      switches(true, false, false, norv::RoutingMode::ruDirect)}),
               head + R"("dns":{"servers":[)" + q(norv::defaults::remoteResolver()) + R"(,{"address":)" + domestic
                   + R"(,"domains":)" + ruSites + R"(,"skipFallback":true}],"queryStrategy":"UseIPv4"},)" + body

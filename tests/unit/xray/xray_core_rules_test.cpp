@@ -69,7 +69,8 @@ TEST(XrayCoreRules, LeavesOutWhatTheCoreRefusesAndSaysWhy)
          norv::XrayRefusal::realityTransport},
         {u"vless://secret-user@h.example?security=reality&pbk=k&sid=0123456789abcdef01"_s, "shortId",
          norv::XrayRefusal::realityShortId},
-        {u"vless://secret-user@h.example?security=reality&pbk=k&sid=zz"_s, "shortId", norv::XrayRefusal::realityShortId},
+        {u"vless://secret-user@h.example?security=reality&pbk=k&sid=zz"_s, "shortId",
+         norv::XrayRefusal::realityShortId},
         {u"vless://secret-user@h.example?security=reality&pbk=k&pqv=abc"_s, "mldsa65Verify",
          norv::XrayRefusal::realityVerifyKey},
         {u"trojan://secret-user@h.example?type=quic"_s, "транспорт quic", norv::XrayRefusal::transport},
@@ -91,7 +92,8 @@ TEST(XrayCoreRules, LeavesOutWhatTheCoreRefusesAndSaysWhy)
         const QString log = logText();
         EXPECT_TRUE(log.contains(u"Сервер «Server x» пропущен: ядро его не примет"_s)
                     && log.contains(QString::fromUtf8(c.logged)))
-            << name << "\n" << log.toStdString();
+            << name << "\n"
+            << log.toStdString();
         EXPECT_FALSE(log.contains(u"secret"_s)) << name;
         EXPECT_EQ(norv::XrayCoreRules::refusalFor(c.link), c.refusal) << name;
     }
@@ -125,8 +127,8 @@ TEST(XrayCoreRules, MendsWhatCanBeMended)
         {u"trojan://p@h.example?type=xhttp&mode=stream-one"_s, "/streamSettings/xhttpSettings/mode", "stream-one", ""},
         {u"vless://u@h.example?security=reality&pbk=k&spx=abc"_s, "/streamSettings/realitySettings/spiderX", nullptr,
          "spiderX REALITY не начинается с «/», убран"},
-        {u"vless://u@h.example?security=reality&pbk=k&spx=%2Fpath"_s, "/streamSettings/realitySettings/spiderX", "/path",
-         ""},
+        {u"vless://u@h.example?security=reality&pbk=k&spx=%2Fpath"_s, "/streamSettings/realitySettings/spiderX",
+         "/path", ""},
         {u"trojan://p@h.example?allowInsecure=1"_s, "/streamSettings/tlsSettings/allowInsecure", nullptr,
          "ядро больше этого не умеет: проверка обычная"},
         {u"hy2://a@h.example?insecure=1"_s, "/streamSettings/tlsSettings/allowInsecure", nullptr,
@@ -149,7 +151,8 @@ TEST(XrayCoreRules, MendsWhatCanBeMended)
         const QString log = logText();
         if (*c.logged)
             EXPECT_TRUE(log.contains(u"Сервер «Server x»: "_s) && log.contains(QString::fromUtf8(c.logged)))
-                << name << "\n" << log.toStdString();
+                << name << "\n"
+                << log.toStdString();
         else
             EXPECT_FALSE(log.contains(u"Сервер «Server x»"_s)) << name << "\n" << log.toStdString();
         EXPECT_FALSE(QString::fromStdString(outbound->dump()).contains(u"allowInsecure"_s)) << name;

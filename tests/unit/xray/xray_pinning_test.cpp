@@ -40,7 +40,8 @@ Json outbounds(const QStringList& links)
     Json list = Json::array();
     for (qsizetype i = 0; i < links.size(); ++i)
         list.push_back(*XrayOutbound::fromLink(links[i], u"s%1"_s.arg(i)));
-    list.push_back(Json{{"tag", "direct"}, {"protocol", "freedom"}, {"streamSettings", Json{{"sockopt", Json::object()}}}});
+    list.push_back(
+        Json{{"tag", "direct"}, {"protocol", "freedom"}, {"streamSettings", Json{{"sockopt", Json::object()}}}});
     return list;
 }
 
@@ -68,18 +69,18 @@ TEST(XrayPinning, ResolvesRealityAndHysteriaHostsOnceEach)
 {
     norv::vpnLogBuffer().clear();
     Json list = outbounds({
-        u"vless://u@r.example?security=reality&pbk=k"_s,             // 0: pinned
+        u"vless://u@r.example?security=reality&pbk=k"_s,                // 0: pinned
         u"vless://u@R.EXAMPLE:8443?security=reality&pbk=k&type=grpc"_s, // 1: same host, same lookup
-        u"vless://u@1.2.3.4?security=reality"_s,                     // 2: literal
-        u"vless://u@[2001:db8::1]?security=reality"_s,               // 3: literal
-        u"vless://u@tls.example?security=tls"_s,                     // 4: not REALITY
-        u"trojan://p@t.example?security=reality"_s,                  // 5: pinned
-        u"hy2://a@hy.example"_s,                                     // 6: pinned
-        u"hy2://a@hy-nosni.example?sni="_s,                           // 7: no server name
+        u"vless://u@1.2.3.4?security=reality"_s,                        // 2: literal
+        u"vless://u@[2001:db8::1]?security=reality"_s,                  // 3: literal
+        u"vless://u@tls.example?security=tls"_s,                        // 4: not REALITY
+        u"trojan://p@t.example?security=reality"_s,                     // 5: pinned
+        u"hy2://a@hy.example"_s,                                        // 6: pinned
+        u"hy2://a@hy-nosni.example?sni="_s,                             // 7: no server name
         u"vmess://"_s + QString::fromLatin1(QByteArray(R"({"add":"vm.example","port":"1"})").toBase64()), // 8
-        u"ss://m:p@ss.example:1"_s,                                  // 9
-        u"vless://u@dead.example?security=reality"_s,                // 10: lookup fails
-        u"vless://u@v6only.example?security=reality"_s,              // 11: no IPv4 answer
+        u"ss://m:p@ss.example:1"_s,                                                                       // 9
+        u"vless://u@dead.example?security=reality"_s,                      // 10: lookup fails
+        u"vless://u@v6only.example?security=reality"_s,                    // 11: no IPv4 answer
         u"vless://u@r.example?security=reality&pbk=k&sni=front.example"_s, // 12: pinned, keeps its name
     });
     const Json untouched = list;
@@ -96,9 +97,9 @@ TEST(XrayPinning, ResolvesRealityAndHysteriaHostsOnceEach)
                                                  {u"dead.example"_s, 1},
                                                  {u"v6only.example"_s, 1}}));
     EXPECT_EQ(stub.mostInFlight, 5);
-    const std::vector<std::string> expected{"10.0.0.1", "10.0.0.1", "1.2.3.4", "2001:db8::1", "tls.example",
-                                            "10.0.0.3", "10.0.0.4", "hy-nosni.example", "vm.example",
-                                            "ss.example", "dead.example", "v6only.example", "10.0.0.1"};
+    const std::vector<std::string> expected{
+        "10.0.0.1",         "10.0.0.1",   "1.2.3.4",    "2001:db8::1",  "tls.example",    "10.0.0.3", "10.0.0.4",
+        "hy-nosni.example", "vm.example", "ss.example", "dead.example", "v6only.example", "10.0.0.1"};
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(address(list, i), expected[i]) << i;
     // An empty REALITY server name takes the host name that pinning replaced
@@ -128,22 +129,31 @@ TEST(XrayPinning, ResolvesRealityAndHysteriaHostsOnceEach)
 
     QStringList messages = logMessages();
     messages.sort();
-    EXPECT_EQ(messages, (QStringList{
-                            u"ℹ Нода dead.example: не зарезолвилась заранее (Exception: Host not found), оставляем домен"_s,
-                            u"ℹ Нода hy.example → 10.0.0.4"_s,
-                            u"ℹ Нода r.example → 10.0.0.1"_s,
-                            u"ℹ Нода t.example → 10.0.0.3"_s,
-                        }));
+    EXPECT_EQ(messages,
+              (QStringList{
+                  u"ℹ Нода dead.example: не зарезолвилась заранее (Exception: Host not found), оставляем домен"_s,
+                  u"ℹ Нода hy.example → 10.0.0.4"_s,
+                  u"ℹ Нода r.example → 10.0.0.1"_s,
+                  u"ℹ Нода t.example → 10.0.0.3"_s,
+              }));
 }
 
 TEST(XrayPinning, LeavesOddShapesAlone)
 {
     Json list = Json::array({
         1,
-        Json{{"protocol", "vless"}, {"settings", Json{{"vnext", Json::array({Json{{"address", "a.example"}}, Json{{"address", "b.example"}}})}}}, {"streamSettings", Json{{"security", "reality"}}}},
-        Json{{"protocol", "vless"}, {"settings", Json{{"vnext", Json::array({Json{{"address", 7}}})}}}, {"streamSettings", Json{{"security", "reality"}}}},
-        Json{{"protocol", "trojan"}, {"settings", Json{{"servers", Json::array({Json{{"address", "c.example"}}})}}}, {"streamSettings", "x"}},
-        Json{{"protocol", "hysteria"}, {"settings", Json{{"address", "d.example"}}}, {"streamSettings", Json::object()}},
+        Json{{"protocol", "vless"},
+             {"settings",
+              Json{{"vnext", Json::array({Json{{"address", "a.example"}}, Json{{"address", "b.example"}}})}}},
+             {"streamSettings", Json{{"security", "reality"}}}},
+        Json{{"protocol", "vless"},
+             {"settings", Json{{"vnext", Json::array({Json{{"address", 7}}})}}},
+             {"streamSettings", Json{{"security", "reality"}}}},
+        Json{{"protocol", "trojan"},
+             {"settings", Json{{"servers", Json::array({Json{{"address", "c.example"}}})}}},
+             {"streamSettings", "x"}},
+        Json{
+            {"protocol", "hysteria"}, {"settings", Json{{"address", "d.example"}}}, {"streamSettings", Json::object()}},
     });
     const Json before = list;
     ResolverStub stub;
@@ -158,7 +168,8 @@ TEST(XrayPinning, LeavesOddShapesAlone)
 
 TEST(XrayPinning, SystemLookupAnswersIpv4Only)
 {
-    const QStringList local = testsupport::runTask(XrayOutbound::lookupIpv4(u"localhost"_s, XrayOutbound::kLookupTimeout));
+    const QStringList local = testsupport::runTask(
+        XrayOutbound::lookupIpv4(u"localhost"_s, XrayOutbound::kLookupTimeout));
     EXPECT_TRUE(local.contains(u"127.0.0.1"_s)) << local.join(u',').toStdString();
     EXPECT_TRUE(testsupport::runTask(XrayOutbound::lookupIpv4(u"::1"_s, XrayOutbound::kLookupTimeout)).isEmpty());
 }

@@ -87,8 +87,7 @@ TEST(XrayProbes, ReadsServerTagsAndProbePorts)
 {
     const QString config = probeConfig({{u"a"_s, 10900}, {u"b"_s, 10901}, {u"c"_s, 10902}});
     EXPECT_EQ(XrayProbes::serverTags(config), (QSet<QString>{u"a"_s, u"b"_s, u"c"_s}));
-    EXPECT_EQ(XrayProbes::probePorts(config),
-              (QHash<QString, int>{{u"a"_s, 10900}, {u"b"_s, 10901}, {u"c"_s, 10902}}));
+    EXPECT_EQ(XrayProbes::probePorts(config), (QHash<QString, int>{{u"a"_s, 10900}, {u"b"_s, 10901}, {u"c"_s, 10902}}));
 
     const QString fixedOnly = probeConfig({});
     EXPECT_TRUE(XrayProbes::serverTags(fixedOnly).isEmpty());
@@ -111,14 +110,15 @@ TEST(XrayProbes, MeasureAllReportsEveryServer)
     LoopbackHttpProxy live({Reply{204, 0ms}});
     LoopbackHttpProxy wrong({Reply{200, 0ms}});
     QHash<QString, int> seen;
-    testsupport::runTask(XrayProbes::measureAll(probeConfig({{u"a"_s, live.port()}, {u"b"_s, wrong.port()}}),
-                                                [&](const QString& tag, int delay) { seen.insert(tag, delay); },
-                                                check()));
+    testsupport::runTask(XrayProbes::measureAll(
+        probeConfig({{u"a"_s, live.port()}, {u"b"_s, wrong.port()}}),
+        [&](const QString& tag, int delay) { seen.insert(tag, delay); }, check()));
     ASSERT_EQ(seen.size(), 2);
     EXPECT_GE(seen.value(u"a"_s), 0);
     EXPECT_EQ(seen.value(u"b"_s), -1);
 
     bool called = false;
-    testsupport::runTask(XrayProbes::measureAll(u""_s, [&](const QString&, int) { called = true; }, check()));
+    testsupport::runTask(XrayProbes::measureAll(
+        u""_s, [&](const QString&, int) { called = true; }, check()));
     EXPECT_FALSE(called);
 }
