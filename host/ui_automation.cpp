@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -349,6 +350,15 @@ QJsonObject UiAutomation::handle(const QJsonObject& request)
         }
         QQuickItem* focused = main->activeFocusItem();
         return {{u"ok"_s, true}, {u"focus"_s, focused ? focused->objectName() : QString()}};
+    }
+    if (command == u"grab") {
+        const QString path = request.value(u"path"_s).toString();
+        if (!QFileInfo(path).isAbsolute() || !path.endsWith(u".png"_s))
+            return failure(u"grab needs an absolute path ending in .png"_s);
+        const QImage image = main->grabWindow();
+        if (image.isNull() || !image.save(path, "PNG"))
+            return failure(u"cannot save a picture of the window to %1"_s.arg(path));
+        return {{u"ok"_s, true}, {u"width"_s, image.width()}, {u"height"_s, image.height()}};
     }
     if (command == u"resize") {
         main->resize(request.value(u"width"_s).toInt(), request.value(u"height"_s).toInt());

@@ -22,6 +22,7 @@ namespace norv {
 //   {"do":"type","text":T}  {"do":"key","key":"Return"|"Backspace"|...}
 //   {"do":"texts"}                          every text shown in the window
 //   {"do":"resize","width":W,"height":H}  {"do":"minimize"}  {"do":"restore"}  {"do":"close"}
+//   {"do":"grab","path":P}                 a PNG of the window as drawn, at the absolute path P
 // Input goes through the window system queue, as a user's would.
 class UiAutomation : public QObject {
     Q_OBJECT

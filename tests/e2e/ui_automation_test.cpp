@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -152,6 +153,19 @@ TEST_F(UiAutomationTest, DescribesWhatTheUserCanSee)
     const QJsonObject unknown = ask({{u"do"_s, u"fly"_s}});
     EXPECT_FALSE(unknown.value(u"ok"_s).toBool());
     EXPECT_FALSE(ask({{u"do"_s, u"items"_s}, {u"name"_s, u"button"_s}, {u"id"_s, 7}}).value(u"id"_s).isUndefined());
+}
+
+TEST_F(UiAutomationTest, GrabsTheWindowAsAPicture)
+{
+    const QString path = directory.filePath(u"window.png"_s);
+    const QJsonObject grabbed = ask({{u"do"_s, u"grab"_s}, {u"path"_s, path}});
+    ASSERT_TRUE(grabbed.value(u"ok"_s).toBool()) << grabbed.value(u"error"_s).toString().toStdString();
+    const QImage image(path);
+    EXPECT_EQ(image.size(), window->size() * window->devicePixelRatio());
+
+    for (const QString& refused : {u"window.png"_s, directory.filePath(u"window.txt"_s)})
+        EXPECT_FALSE(ask({{u"do"_s, u"grab"_s}, {u"path"_s, refused}}).value(u"ok"_s).toBool())
+            << refused.toStdString();
 }
 
 } // namespace
