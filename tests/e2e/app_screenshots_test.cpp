@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -65,6 +64,19 @@ bool showsLatency(const QJsonObject& row)
     return !texts.filter(milliseconds).isEmpty();
 }
 
+// The server's row shows its latency, or (in the desktop's dense list) that
+// it is the selected one.
+bool probed(AppDriver& app, const QString& name)
+{
+    const QJsonArray rows = app.items(u"row_*"_s, {u"selected"_s});
+    for (const QJsonValue& value : rows) {
+        const QJsonObject row = value.toObject();
+        if (row.value(u"shown"_s).toBool() && row.value(u"texts"_s).toVariant().toStringList().contains(name))
+            return showsLatency(row) || row.value(u"properties"_s).toObject().value(u"selected"_s).toBool();
+    }
+    return false;
+}
+
 // Lets the sheet's slide and the colour blends run out.
 void settle()
 {
@@ -80,13 +92,8 @@ void takeShot(const Shot& shot, const QString& folder)
                                              world.addServer(u"🇳🇱 Amsterdam"_s, 32),
                                              world.addServer(u"🇫🇮 Helsinki"_s, 33)};
     world.serveSubscription(u"Loopback Cloud"_s, servers);
-    if (shot.dark) {
-        // The scheme the desktop gave last time; without a session bus it stands.
-        const QString memory = world.tunnel.root() + u"/cache/norv-vpn/color-scheme"_s;
-        QDir().mkpath(QFileInfo(memory).path());
-        QFile file(memory);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("dark\n") == 5);
-    }
+    // No desktop session is reached, so the twin is told the scheme.
+    world.extraEnvironment.insert(u"NORV_THEME"_s, shot.dark ? u"dark"_s : u"light"_s);
     const QString locale = shot.language == u"ru"_s ? u"ru_RU.UTF-8"_s : u"en_US.UTF-8"_s;
     world.extraEnvironment.insert(u"LANGUAGE"_s, shot.language);
     world.extraEnvironment.insert(u"LANG"_s, locale);
@@ -114,8 +121,7 @@ void takeShot(const Shot& shot, const QString& folder)
     for (const TestServer& server : servers) {
         // The flag is drawn as a chip beside the name.
         const QString shownName = server.name.section(u' ', 1);
-        app->waitFor(u"a latency for %1"_s.arg(shownName),
-                     [&] { return showsLatency(app->shownItem(u"row_*"_s, shownName)); });
+        app->waitFor(u"a latency for %1"_s.arg(shownName), [&] { return probed(*app, shownName); });
     }
 
     // The header's add button, first seen after an import made elsewhere,
