@@ -79,6 +79,35 @@ Item {
             verify(bottom <= viewEnd, "the content ends at " + bottom + ", the view at " + viewEnd);
             L10n.setLanguage("en");
         }
+
+        // What a short window shows before any scrolling: the first-run
+        // "Add server" (a click on its centre once reached the tab bar), or
+        // the chosen server's card.
+        function test_firstThingsShowUnscrolled_data() {
+            return [
+                {tag: "360x600 ru, no servers", height: 600, language: "ru", servers: false, item: "addServerButton"},
+                {tag: "360x600 en, no servers", height: 600, language: "en", servers: false, item: "addServerButton"},
+                {tag: "360x600 ru, a server", height: 600, language: "ru", servers: true, item: "serverSummary"},
+                {tag: "360x640 ru, a server", height: 640, language: "ru", servers: true, item: "serverSummary"},
+            ];
+        }
+
+        function test_firstThingsShowUnscrolled(data) {
+            NorvTest.reset();
+            L10n.setLanguage(data.language);
+            if (data.servers)
+                NorvTest.addSubscription("Family", ["trojan://secret@c.example:443#Gamma"], {select: true});
+            const shell = createTemporaryObject(shellComponent, root, {width: 360, height: data.height});
+            const item = () => findChild(shell, data.item);
+            tryVerify(() => item() !== null && item().visible && item().height > 0, 2000);
+            wait(100);
+            const flick = findChild(shell, "homeLayout");
+            compare(flick.contentY, 0);
+            const viewEnd = flick.mapToItem(shell, 0, flick.height).y;
+            const bottom = item().mapToItem(shell, 0, item().height).y;
+            verify(bottom <= viewEnd, data.item + " ends at " + bottom + ", the view at " + viewEnd);
+            L10n.setLanguage("en");
+        }
     }
 
     TestCase {

@@ -37,7 +37,7 @@ Column {
 
     signal powerTap()
 
-    spacing: buttonSize > 190 ? 44 : 40
+    spacing: buttonSize > 190 ? 44 : buttonSize < 160 ? 28 : 40
 
     PowerButton {
         objectName: "powerButton"

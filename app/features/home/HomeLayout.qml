@@ -18,6 +18,9 @@ Flickable {
     // Kept clear at the bottom (a floating tab bar): the view ends above
     // it, so nothing sits under the bar and what does not fit scrolls.
     property real safeAreaBottom: 0
+    // A short view (a small window) tightens the gaps and asks for a smaller
+    // hero, so that the first actions and the server card show unscrolled.
+    readonly property bool compact: height < 600
 
     anchors.bottomMargin: safeAreaBottom
     contentWidth: width
@@ -33,7 +36,7 @@ Flickable {
         y: root.margins
         width: root.width - 2 * root.margins
         height: root.contentHeight - 2 * root.margins
-        spacing: 24
+        spacing: root.compact ? 12 : 24
 
         Loader {
             objectName: "headerSlot"

@@ -27,6 +27,7 @@ Item {
     }
 
     HomeLayout {
+        id: layout
         anchors.fill: parent
         safeAreaBottom: root.safeAreaBottom
 
@@ -38,6 +39,8 @@ Item {
 
         hero: Component {
             ConnectionHero {
+                buttonSize: layout.compact ? 136 : 184
+                glyphSize: layout.compact ? 56 : 76
                 powerState: ticker.powerState
                 elapsedSeconds: ticker.elapsedSeconds
                 downMbps: ticker.downMbps
