@@ -178,6 +178,39 @@ Item {
             compare(NoticeCenter.current, "Deleted: " + key);
         }
 
+        // A lone key is its card's top and bottom: the red behind a swipe
+        // keeps to the card's rounded corners, and is gone after Cancel.
+        function test_deleteRedKeepsInsideTheRoundedCard() {
+            NorvTest.addKey(alpha);
+            const id = NorvTest.profileIdsOf("")[0];
+            tryVerify(() => row("p:" + id) !== null);
+            const swipeRow = findChild(row("p:" + id), "dismissibleServer");
+            const dialog = findChild(swipeRow, "deleteKeyDialog");
+            // Whether the row's point (x, y) shows red, a scrim over it or not.
+            const red = (image, x, y) => {
+                const at = swipeRow.mapToItem(root, x, y);
+                const c = image.pixel(at.x, at.y);
+                return c.r - c.g > 0.25 && c.r - c.b > 0.25;
+            };
+            const redCorners = () => {
+                const image = grabImage(root);
+                const w = swipeRow.width, h = swipeRow.height;
+                return [[2, 2], [w - 3, 2], [2, h - 3], [w - 3, h - 3]]
+                    .filter(([x, y]) => red(image, x, y)).map(p => p.join(","));
+            };
+
+            swipe(swipeRow, swipeRow.width - 20, -swipeRow.width * 0.8);
+            tryVerify(() => dialog.opened, 2000);
+            wait(300);
+            verify(red(grabImage(root), swipeRow.width - 40, swipeRow.height / 2), "the delete fill shows");
+            compare(redCorners(), []);
+            dialog.reject();
+            tryCompare(swipeRow.swipe, "position", 0, 2000);
+            tryVerify(() => !dialog.visible, 2000);
+            wait(100);
+            compare(redCorners(), []);
+        }
+
         // The first import made from the home tab: the header's buttons
         // appear while the servers tab is hidden, and must fit once it shows.
         function test_headerButtonsFitAfterAnImportFromAnotherTab() {

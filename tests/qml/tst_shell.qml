@@ -17,6 +17,40 @@ Item {
     }
 
     Component {
+        id: scopedShell
+        AppStateScope {
+            width: 420
+            height: 700
+            controller: NorvTest.appState
+            AppShell { objectName: "scopedShell"; anchors.fill: parent }
+        }
+    }
+
+    // Bold text under where a tab bar floats.
+    Component {
+        id: barOverText
+        Rectangle {
+            property alias text: under
+            width: 420
+            height: 200
+            color: AppTheme.colors.background
+            Text {
+                id: under
+                y: 100
+                width: parent.width
+                text: "WWWWWWWWWWWWWWWWWWWW\nWWWWWWWWWWWWWWWWWWWW\nWWWWWWWWWWWWWWWWWWWW"
+                font.pixelSize: 24
+                font.weight: Font.Black
+                color: AppTheme.colors.textPrimary
+            }
+            FloatingTabBar {
+                objectName: "bar"
+                items: [{iconData: AppIcons.power, label: "One"}, {iconData: AppIcons.globe, label: "Two"}]
+            }
+        }
+    }
+
+    Component {
         id: logsPage
         Item { objectName: "logs" }
     }
@@ -160,6 +194,79 @@ Item {
             const line = findChild(desktop, "sidebarLine");
             compare(line.x, 232);
             compare(line.width, 1);
+        }
+    }
+
+    TestCase {
+        name: "TabBarLooks"
+        when: windowShown
+
+        // Nothing under the bar reads through it: with the text beneath it
+        // or without, the bar looks the same.
+        function test_nothingReadsThroughTheBar() {
+            const stage = createTemporaryObject(barOverText, root, {x: 500});
+            const bar = findChild(stage, "bar");
+            waitForRendering(stage);
+            const over = grabImage(bar);
+            stage.text.visible = false;
+            waitForRendering(stage);
+            const bare = grabImage(bar);
+            let worst = 0;
+            for (let y = 4; y < bar.height - 4; y += 2) {
+                for (let x = 4; x < bar.width - 4; x += 2) {
+                    const a = over.pixel(x, y), b = bare.pixel(x, y);
+                    worst = Math.max(worst, Math.abs(a.r - b.r), Math.abs(a.g - b.g), Math.abs(a.b - b.b));
+                }
+            }
+            verify(worst < 0.02, "the text shows through by " + Math.round(worst * 255) + " levels");
+        }
+    }
+
+    TestCase {
+        name: "PointingHand"
+        when: windowShown
+
+        function init() {
+            NorvTest.reset();
+            NorvTest.addSubscription("Sub", [
+                "vless://11111111-2222-3333-4444-555555555555@a.example:443?security=tls#A",
+                "vless://11111111-2222-3333-4444-555555555555@b.example:443?security=tls#B"
+            ], {select: true});
+            NorvTest.addKey("trojan://secret@k.example:443#Own");
+        }
+
+        // What a click acts on shows the pointing hand; the page around it does not.
+        function test_overWhatClicks_data() {
+            const key = () => "row_p:" + NorvTest.profileIdsOf("")[0];
+            const server = () => "row_p:" + NorvTest.profileIdsOf(NorvTest.subscriptionIds()[0])[0];
+            const compact = () => "row_" + NorvTest.profileIdsOf(NorvTest.subscriptionIds()[0])[0];
+            return [
+                {tag: "tab", width: 420, tab: 0, name: () => "tab1"},
+                {tag: "power button", width: 420, tab: 0, name: () => "powerButton"},
+                {tag: "header button", width: 420, tab: 1, name: () => "addServerButton"},
+                {tag: "server row", width: 420, tab: 1, name: server},
+                {tag: "key row", width: 420, tab: 1, name: key},
+                {tag: "settings row", width: 420, tab: 2, name: () => "routingRow"},
+                {tag: "sidebar item", width: 1000, tab: 0, name: () => "nav2"},
+                {tag: "compact row", width: 1000, tab: 0, name: compact},
+                {tag: "check ping", width: 1000, tab: 0, name: () => "checkPing"},
+            ];
+        }
+
+        function test_overWhatClicks(data) {
+            const scope = createTemporaryObject(scopedShell, root, {width: data.width});
+            const appShell = findChild(scope, "scopedShell");
+            tryVerify(() => appShell.shell !== null && appShell.shell.width === data.width);
+            if (!appShell.desktop)
+                appShell.shell.selectTab(data.tab);
+            let item = null;
+            tryVerify(() => (item = findChild(appShell.shell, data.name())) !== null && item.visible
+                      && item.width > 0, 2000);
+            wait(50);
+            mouseMove(item, item.width / 2, item.height / 2);
+            tryVerify(() => Testing.cursorShape(item) === Qt.PointingHandCursor, 1000, "no pointing hand");
+            mouseMove(appShell, 2, 300);
+            compare(Testing.cursorShape(appShell), Qt.ArrowCursor);
         }
     }
 }

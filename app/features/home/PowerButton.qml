@@ -174,6 +174,8 @@ Item {
         }
     }
 
+    PointingCursor {}
+
     FocusRing {
         target: root
         circle: true

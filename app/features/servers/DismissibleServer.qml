@@ -68,14 +68,25 @@ T.SwipeDelegate {
         easing.type: Easing.InOutCubic
     }
 
+    // Shaped like the card's part behind the row, so no red shows past its
+    // rounded corners; gone again once the row is back in place.
     Component {
         id: deleteBackground
-        Rectangle {
+        Item {
             objectName: "deleteBackground"
             width: parent ? parent.width : 0
             height: parent ? parent.height : 0
-            color: AppTheme.colors.negative
-            radius: 0
+            visible: root.swipe.position !== 0
+            clip: true
+
+            Rectangle {
+                readonly property real above: root.cardTop ? 0 : radius
+                y: -above
+                width: parent.width
+                height: parent.height + above + (root.cardBottom ? 0 : radius)
+                radius: 24
+                color: AppTheme.colors.negative
+            }
 
             AppIcon {
                 anchors.verticalCenter: parent.verticalCenter
@@ -114,6 +125,8 @@ T.SwipeDelegate {
             opacity: root.pressed ? 0.07 : root.hovered ? 0.04 : 0
         }
     }
+
+    PointingCursor {}
 
     FocusRing {
         target: root

@@ -16,6 +16,10 @@ MouseArea {
     acceptedButtons: Qt.BackButton
     hoverEnabled: false
     propagateComposedEvents: true
+    // A mouse area owns the cursor over all it covers unless told not to;
+    // this one covers the whole shell, so the hands of the buttons below
+    // would never show.
+    cursorShape: undefined
 
     onClicked: mouse => {
         if (root.handler)

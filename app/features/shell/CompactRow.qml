@@ -89,6 +89,10 @@ T.Control {
         }
     }
 
+    PointingCursor {
+        enabled: root.handler !== null
+    }
+
     FocusRing {
         target: root
         radius: 16

@@ -34,12 +34,15 @@ Item {
         cornerRadius: pill.radius
     }
 
-    // Translucent: the content shows through, softened by the bar's own tint.
+    // Opaque: through a tint alone the list below reads sharp under the
+    // labels, and blurring it takes a shader effect, which the software
+    // renderer does not run.
     Rectangle {
         id: pill
+        objectName: "tabBarPill"
         anchors.fill: parent
         radius: height / 2
-        color: Qt.rgba(AppTheme.colors.surface.r, AppTheme.colors.surface.g, AppTheme.colors.surface.b, 0.86)
+        color: AppTheme.colors.surface
         border.width: 1
         border.color: AppTheme.colors.border
     }

@@ -51,6 +51,10 @@ T.AbstractButton {
         }
     }
 
+    PointingCursor {
+        enabled: root.enabled
+    }
+
     FocusRing {
         target: root
         radius: height / 2

@@ -56,6 +56,10 @@ T.AbstractButton {
         }
     }
 
+    PointingCursor {
+        enabled: root.enabled
+    }
+
     FocusRing {
         target: root
         radius: height / 2

@@ -172,6 +172,10 @@ T.AbstractButton {
         }
     }
 
+    PointingCursor {
+        enabled: root.enabled && !root.loading
+    }
+
     FocusRing {
         target: root
         circle: root.iconOnly

@@ -65,6 +65,10 @@ T.Control {
         }
     }
 
+    PointingCursor {
+        enabled: root.tappable
+    }
+
     FocusRing {
         target: root
         radius: root.radius

@@ -134,6 +134,10 @@ T.Control {
         }
     }
 
+    PointingCursor {
+        enabled: root.tappable
+    }
+
     FocusRing {
         target: root
         // Drawn inside the row, around its highlight.

@@ -70,6 +70,10 @@ T.AbstractButton {
         }
     }
 
+    PointingCursor {
+        enabled: root.enabled
+    }
+
     FocusRing {
         target: root
         radius: root.height / 2

@@ -42,6 +42,10 @@ T.Button {
         opacity: root.pressed ? 0.14 : root.hovered ? 0.08 : 0
     }
 
+    PointingCursor {
+        enabled: root.enabled
+    }
+
     FocusRing {
         target: root
         radius: root.height / 2

@@ -42,6 +42,8 @@ ColumnLayout {
         Accessible.role: Accessible.Link
         Accessible.name: root.backLabel
 
+        PointingCursor {}
+
         contentItem: Row {
             id: backRow
             spacing: 2

@@ -91,6 +91,10 @@ T.AbstractButton {
         }
     }
 
+    PointingCursor {
+        enabled: root.enabled && !root.loading
+    }
+
     FocusRing {
         target: root
         radius: 14

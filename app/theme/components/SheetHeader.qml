@@ -61,6 +61,8 @@ RowLayout {
         Accessible.role: Accessible.Button
         Accessible.name: L10n.s.closeLabel
 
+        PointingCursor {}
+
         background: Rectangle {
             radius: width / 2
             color: AppTheme.colors.surfaceRaised

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
@@ -75,6 +76,12 @@ int Testing::logSize() const
 void Testing::showStayingNotice(const QString& text)
 {
     norv::NoticeCenter::instance()->showUntilDismissed(text);
+}
+
+int Testing::cursorShape(QQuickItem* item) const
+{
+    QQuickWindow* window = item ? item->window() : nullptr;
+    return window ? window->cursor().shape() : -1;
 }
 
 QString Testing::clipboardText() const

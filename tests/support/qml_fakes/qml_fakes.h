@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantMap>
 
@@ -32,6 +33,8 @@ public:
     Q_INVOKABLE void showStayingNotice(const QString& text);
     // The text stored under `key` in the settings store; empty when none.
     Q_INVOKABLE QString stored(const QString& key) const;
+    // The shape of the mouse cursor over the window that shows `item`.
+    Q_INVOKABLE int cursorShape(QQuickItem* item) const;
 };
 
 // Answers the tunnel bridge's "coreLog" on the plug-in side of the
