@@ -129,6 +129,9 @@ Item {
             mouseClick(findChild(root.sheet, "manualKeyAdd"));
             verify(root.sheet.busy);
             verify(!input().enabled);
+            // Busy, the field fades like the disabled tile.
+            compare(input().opacity, findChild(root.sheet, "pasteTile").opacity);
+            verify(input().opacity < 1);
             verify(!findChild(root.sheet, "pasteTile").enabled);
             // A second attempt while the first runs does nothing.
             keyClick(Qt.Key_Return);

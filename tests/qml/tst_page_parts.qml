@@ -43,6 +43,13 @@ Item {
         }
     }
 
+    Component {
+        id: keyField
+        AppTextField {
+            placeholderText: L10n.s.manualKeyHint
+        }
+    }
+
     TestCase {
         name: "PageParts"
         when: windowShown
@@ -109,6 +116,28 @@ Item {
             verify(link.visible);
             mouseClick(link);
             tryCompare(stack, "depth", 1);
+        }
+
+        // The add field beside its button at the narrowest window: the hint
+        // is read whole in both languages.
+        function test_aLongHintIsShownWhole_data() {
+            return [
+                { tag: "en 208", language: "en", width: 208 },
+                { tag: "ru 208", language: "ru", width: 208 },
+                { tag: "ru 300", language: "ru", width: 300 },
+            ];
+        }
+
+        function test_aLongHintIsShownWhole(data) {
+            L10n.setLanguage(data.language);
+            const field = createTemporaryObject(keyField, root, { width: data.width });
+            const hint = findChild(field, "placeholder");
+            verify(hint.visible);
+            verify(!hint.truncated, "the hint is cut");
+            verify(hint.contentWidth <= hint.width + 0.5, hint.contentWidth + " wide in " + hint.width);
+            verify(hint.y + hint.contentHeight <= field.height, "the hint runs below the field");
+            verify(field.height >= 44);
+            L10n.setLanguage("en");
         }
     }
 }

@@ -245,6 +245,26 @@ Item {
             compare(findChild(panel(), "summary").text, "Sub 1");
         }
 
+        // A language switch redraws what the model wrote: the summary's date,
+        // the Auto row; the title takes the family that has its letters.
+        function test_followsALanguageSwitch() {
+            L10n.setLanguage("en");
+            const sub = NorvTest.addSubscription("Family", [link("a.example", "A"), link("b.example", "B")],
+                                                 {select: true, expiresAt: new Date(2027, 0, 16, 12)});
+            const summary = findChild(panel(), "summary");
+            const title = findChild(panel(), "panelTitle");
+            const auto = shownRow("autoRow_" + sub);
+            compare(summary.text, "Family · until Jan 16, 2027");
+            compare(auto.label, "Auto");
+            L10n.setLanguage("ru");
+            compare(summary.text, "Family · до 16.01.2027");
+            compare(auto.label, "Авто");
+            compare(title.font.family, AppTheme.displayFamilyFor("Серверы"));
+            L10n.setLanguage("en");
+            compare(summary.text, "Family · until Jan 16, 2027");
+            compare(title.font.family, AppTheme.displayFamily);
+        }
+
         function test_emptyCard() {
             verify(findChild(panel(), "emptyCard").visible);
             fill([1], 0);

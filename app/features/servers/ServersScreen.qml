@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Norv
 
 // Every server the user has, grouped by subscription, then the standalone
@@ -103,6 +104,12 @@ Item {
         model: root.empty ? null : servers
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 600
+
+        T.ScrollBar.vertical: AppScrollBar {
+            objectName: "serversScrollBar"
+            // Ends above the floating tab bar, like the rows.
+            bottomPadding: 2 + root.safeAreaBottom
+        }
 
         // The list keeps its first row in place when the header's height
         // settles after the first layout, so the header grows upwards, out of

@@ -17,7 +17,9 @@ AppSheet {
         appState: root.appState
         subscriptionId: root.subscriptionId
     }
-    readonly property var view: model.view
+    // None (null, never undefined) once the subscription is gone, so the
+    // bindings below that test for it do not read a missing object.
+    readonly property var view: model.view || null
 
     function remove() {
         const current = root.view;

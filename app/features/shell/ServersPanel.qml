@@ -35,8 +35,9 @@ ColumnLayout {
         spacing: 10
 
         AppText {
+            objectName: "panelTitle"
             text: L10n.s.serversTitle
-            font.family: AppTheme.displayFamily
+            font.family: AppTheme.displayFamilyFor(text)
             font.pixelSize: 20
             font.weight: Font.Bold
         }

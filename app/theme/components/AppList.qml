@@ -26,28 +26,19 @@ Rectangle {
         spacing: 0
     }
 
-    // Hairlines above every shown row but the first.
+    // Hairlines above every shown row but the first. The column stacks
+    // shown rows without gaps, so a row has one shown before it exactly when
+    // it does not sit at the top. Each line reads only its own row: while the
+    // list is torn down the column goes first.
     Repeater {
-        model: column.children.length
+        model: column.children
 
         Rectangle {
-            id: line
-            required property int index
-            readonly property Item row: index < column.children.length ? column.children[index] : null
-            readonly property bool shown: {
-                if (!row || !row.visible || row.height <= 0)
-                    return false;
-                for (let i = 0; i < index; ++i) {
-                    const before = column.children[i];
-                    if (before.visible && before.height > 0)
-                        return true;
-                }
-                return false;
-            }
+            required property Item modelData
 
-            visible: shown
+            visible: modelData !== null && modelData.visible && modelData.height > 0 && modelData.y > 0
             x: root.inset
-            y: row ? row.y : 0
+            y: modelData ? modelData.y : 0
             width: root.width - root.inset
             height: 1
             color: AppTheme.colors.border

@@ -11,7 +11,10 @@ T.TextField {
     property bool error: false
 
     implicitWidth: 280
-    implicitHeight: Math.max(44, contentHeight + topPadding + bottomPadding)
+    // A hint too long for one line wraps, and the field grows to show it
+    // whole; it keeps that height while text is typed.
+    implicitHeight: Math.max(44, contentHeight + topPadding + bottomPadding,
+                             placeholder.implicitHeight + topPadding + bottomPadding)
     leftPadding: 18
     rightPadding: 18
     topPadding: 10
@@ -24,21 +27,36 @@ T.TextField {
     selectedTextColor: AppTheme.colors.textPrimary
     verticalAlignment: TextInput.AlignVCenter
     selectByMouse: true
+    // Disabled (while busy, say) it fades like a disabled button.
+    opacity: enabled ? 1 : 0.5
 
     Accessible.role: Accessible.EditableText
     Accessible.name: placeholderText
 
     PlaceholderText {
+        id: placeholder
+        objectName: "placeholder"
+        // On two lines a smaller size keeps the field from growing much.
+        readonly property bool oneLine: hintMetrics.advanceWidth <= width
+
         x: root.leftPadding
         y: root.topPadding
         width: root.width - root.leftPadding - root.rightPadding
         height: root.height - root.topPadding - root.bottomPadding
         text: root.placeholderText
-        font: root.font
+        font.family: root.font.family
+        font.pixelSize: oneLine ? root.font.pixelSize : 13
         color: root.placeholderTextColor
         verticalAlignment: root.verticalAlignment
-        elide: Text.ElideRight
+        wrapMode: Text.Wrap
+        lineHeight: oneLine ? 1 : 0.95
         visible: !root.length && !root.preeditText
+
+        TextMetrics {
+            id: hintMetrics
+            font: root.font
+            text: root.placeholderText
+        }
     }
 
     background: Rectangle {

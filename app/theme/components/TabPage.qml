@@ -27,7 +27,10 @@ T.Page {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
-        T.ScrollBar.vertical: AppScrollBar {}
+        T.ScrollBar.vertical: AppScrollBar {
+            // Ends above what floats over the bottom (the mobile tab bar).
+            bottomPadding: 2 + root.safeAreaBottom
+        }
 
         ColumnLayout {
             id: body
