@@ -242,6 +242,9 @@ Item {
             tryVerify(() => list.headerItem !== null && findChild(list.headerItem, "addServerButton") !== null);
             wait(100);
             compare(list.headerItem.mapToItem(list, 0, 0).y, list.topMargin);
+            // A list longer than the window has its scroll bar, as other pages do.
+            const bar = findChild(list, "serversScrollBar");
+            verify(bar !== null && bar.visible && bar.size < 1);
         }
 
         function test_everyAddButtonOpensTheAddServerSheet() {
