@@ -28,6 +28,15 @@ Item {
     NoticeHost { id: notices }
 
     Component {
+        id: narrowWindow
+        Item {
+            width: 420
+            height: 760
+            NoticeHost {}
+        }
+    }
+
+    Component {
         id: confirm
         AppDialog { title: "Sure?"; acceptLabel: "Yes"; rejectLabel: "No" }
     }
@@ -204,6 +213,18 @@ Item {
             mouseClick(bar);
             compare(NoticeCenter.current, "");
             tryVerify(() => !bar.visible, 1000);
+        }
+
+        // The bar's width once followed the wrapped text's, which followed
+        // the bar's: a binding loop on the first notice of a narrow window.
+        function test_aWrappedNoticeSizesWithoutALoop() {
+            failOnWarning(/Binding loop/);
+            const window = createTemporaryObject(narrowWindow, root);
+            Testing.showStayingNotice("No proxy core was found at /usr/local/bin/xray. Install Xray-core from its "
+                                      + "release archive, or name it as “core” in ~/.config/norv-vpn/norv-tunnel.conf.");
+            const bar = findChild(window, "noticeBar");
+            tryVerify(() => bar.visible && bar.opacity === 1, 1000);
+            compare(bar.width, 420 - 32);
         }
 
         // A notice that asks the user to act shows all of its text, inside

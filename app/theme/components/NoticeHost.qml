@@ -25,7 +25,7 @@ Item {
 
         anchors.horizontalCenter: parent.horizontalCenter
         y: active ? root.height - height - root.bottomMargin : root.height + 8
-        width: Math.min(root.width - 32, Math.max(label.implicitWidth + 40, shownStays ? 320 : 200), 560)
+        width: Math.min(root.width - 32, Math.max((label.item ? label.item.naturalWidth : 0) + 40, shownStays ? 320 : 200), 560)
         // A long notice keeps inside the window and scrolls its text.
         height: Math.min(label.implicitHeight + 28 + actionsHeight, Math.max(0, root.height - root.bottomMargin - 16))
         readonly property real actionsHeight: actions.active ? actions.implicitHeight : 0
@@ -83,6 +83,12 @@ Item {
                 width: textView.width
                 active: bar.shownText.length > 0
                 sourceComponent: AppText {
+                    id: noticeText
+
+                    // The text's width on one line, measured apart: the
+                    // wrapped text's own would follow the bar's, a loop.
+                    readonly property real naturalWidth: metrics.advanceWidth
+
                     objectName: "noticeText"
                     text: bar.shownText
                     font.pixelSize: 14
@@ -94,6 +100,12 @@ Item {
                     elide: bar.shownStays ? Text.ElideNone : Text.ElideRight
                     maximumLineCount: bar.shownStays ? 1000 : 4
                     horizontalAlignment: Text.AlignLeft
+
+                    TextMetrics {
+                        id: metrics
+                        font: noticeText.font
+                        text: noticeText.text
+                    }
                 }
             }
         }
