@@ -269,4 +269,69 @@ Item {
             compare(Testing.cursorShape(appShell), Qt.ArrowCursor);
         }
     }
+
+    TestCase {
+        name: "FocusInView"
+        when: windowShown
+
+        function init() {
+            NorvTest.reset();
+            const links = [];
+            for (let i = 0; i < 14; ++i)
+                links.push("vless://11111111-2222-3333-4444-555555555555@s" + i + ".example:443?security=tls#Server" + i);
+            NorvTest.addSubscription("Many", links, {select: true});
+            for (let k = 0; k < 3; ++k)
+                NorvTest.addKey("trojan://secret@k" + k + ".example:443#Own" + k);
+            // Only the shell under test takes focus.
+            shell.visible = false;
+        }
+
+        function cleanup() {
+            shell.visible = true;
+        }
+
+        function within(item, outer) {
+            for (let it = item; it; it = it.parent) {
+                if (it === outer)
+                    return true;
+            }
+            return false;
+        }
+
+        // Tab walks every page of both shells; each row or button it
+        // reaches shows whole, above the floating tab bar.
+        function test_tabbingScrollsTheFocusIntoView_data() {
+            return [
+                {tag: "home", width: 360, height: 600, tab: 0},
+                {tag: "servers", width: 360, height: 600, tab: 1},
+                {tag: "settings", width: 360, height: 600, tab: 2},
+                {tag: "desktop", width: 1000, height: 600, tab: 0},
+            ];
+        }
+
+        function test_tabbingScrollsTheFocusIntoView(data) {
+            const scope = createTemporaryObject(scopedShell, root, {width: data.width, height: data.height});
+            const appShell = findChild(scope, "scopedShell");
+            tryVerify(() => appShell.shell !== null && appShell.shell.width === data.width);
+            if (!appShell.desktop)
+                appShell.shell.selectTab(data.tab);
+            wait(300);
+            const bar = findChild(appShell.shell, "tabBar");
+            const end = bar ? bar.y : appShell.height;
+            const window = root.Window.window;
+            let reached = 0;
+            for (let i = 0; i < 45; ++i) {
+                keyClick(Qt.Key_Tab);
+                const item = window.activeFocusItem;
+                if (!item || !within(item, appShell) || (bar && within(item, bar)))
+                    continue;
+                const box = item.mapToItem(appShell, 0, 0, item.width, item.height);
+                verify(box.y >= -0.5 && box.y + box.height <= end + 0.5,
+                       item + " at " + Math.round(box.y) + "–" + Math.round(box.y + box.height)
+                       + ", the view ends at " + end);
+                ++reached;
+            }
+            verify(reached >= 10, "only " + reached + " stops on the page");
+        }
+    }
 }

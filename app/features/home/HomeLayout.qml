@@ -30,6 +30,8 @@ Flickable {
 
     T.ScrollBar.vertical: AppScrollBar {}
 
+    KeepFocusInView { flickable: root }
+
     ColumnLayout {
         id: column
         x: root.margins

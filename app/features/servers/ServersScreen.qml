@@ -110,6 +110,10 @@ Item {
             // Ends above the floating tab bar, like the rows.
             bottomPadding: 2 + root.safeAreaBottom
         }
+        KeepFocusInView {
+            flickable: list
+            bottomClear: root.safeAreaBottom
+        }
 
         // The list keeps its first row in place when the header's height
         // settles after the first layout, so the header grows upwards, out of

@@ -28,6 +28,8 @@ Flickable {
 
     T.ScrollBar.vertical: AppScrollBar {}
 
+    KeepFocusInView { flickable: root }
+
     // The connection's timer and speeds, and the power action.
     ConnectionTicker {
         id: ticker

@@ -95,6 +95,7 @@ FocusScope {
         clip: interactive
 
         T.ScrollBar.vertical: AppScrollBar {}
+        KeepFocusInView { flickable: flick }
 
         ColumnLayout {
             id: bodyColumn

@@ -32,6 +32,12 @@ T.Page {
             bottomPadding: 2 + root.safeAreaBottom
         }
 
+        KeepFocusInView {
+            flickable: flick
+            topClear: root.safeAreaTop
+            bottomClear: root.safeAreaBottom
+        }
+
         ColumnLayout {
             id: body
             x: Math.max(20, (flick.width - width) / 2)
