@@ -4,7 +4,7 @@ import Norv
 
 Item {
     id: root
-    width: 600
+    width: 1020
     height: 700
 
     property int taps: 0
@@ -14,6 +14,18 @@ Item {
         y: 40
         anchors.horizontalCenter: parent.horizontalCenter
         onPowerTap: root.taps++
+    }
+
+    // Centred as the home screen centres it between the header and the body.
+    Item {
+        x: 600
+        width: 420
+        height: 700
+        ConnectionHero {
+            id: centred
+            anchors.centerIn: parent
+            detail: "Frankfurt"
+        }
     }
 
     TestCase {
@@ -86,6 +98,23 @@ Item {
             L10n.setLanguage("ru");
             compare(findChild(findChild(hero, "upSpeed"), "speedValue").text, "12,3");
             compare(button.Accessible.name, "Отключить VPN");
+        }
+
+        // The hero is as tall in every state, so the button it centres with
+        // stays put when the connection changes.
+        function test_theButtonHoldsItsPlace_data() {
+            return [{tag: "en", language: "en"}, {tag: "ru", language: "ru"}];
+        }
+
+        function test_theButtonHoldsItsPlace(data) {
+            L10n.setLanguage(data.language);
+            const power = findChild(centred, "powerButton");
+            const places = [Power.Off, Power.Connecting, Power.On, Power.Off, Power.Empty].map(state => {
+                centred.powerState = state;
+                wait(50);
+                return Math.round(power.mapToItem(root, 0, 0).y);
+            });
+            compare(places.filter(y => y !== places[0]), [], "the button's top by state: " + places.join(", "));
         }
     }
 }

@@ -78,49 +78,60 @@ Column {
             }
         }
 
-        AppText {
-            objectName: "heroSubtitle"
+        // The state's lines share one room as tall as the tallest of them,
+        // the connected readout, so the button above stays where it is when
+        // the connection changes.
+        Item {
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: !root.connected
-            width: Math.min(implicitWidth, 300)
-            text: root.subtitle
-            color: AppTheme.colors.textMuted
-            font.pixelSize: 15
-            wrapMode: Text.WordWrap
-            elide: Text.ElideNone
-            horizontalAlignment: Text.AlignHCenter
-            lineHeight: 1.15
-        }
+            width: Math.max(subtitle.width, readout.width)
+            implicitHeight: Math.max(subtitle.implicitHeight, readout.implicitHeight)
 
-        NumText {
-            objectName: "heroElapsed"
-            anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.connected
-            text: HeroFormat.elapsed(root.elapsedSeconds, L10n.s) + (root.detail.length > 0 ? " · " + root.detail : "")
-            color: AppTheme.colors.textSecondary
-            font.pixelSize: 15
-        }
+            AppText {
+                id: subtitle
+                objectName: "heroSubtitle"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: !root.connected
+                width: Math.min(implicitWidth, 300)
+                text: root.subtitle
+                color: AppTheme.colors.textMuted
+                font.pixelSize: 15
+                wrapMode: Text.WordWrap
+                elide: Text.ElideNone
+                horizontalAlignment: Text.AlignHCenter
+                lineHeight: 1.15
+            }
 
-        // Built while connected: most starts are not.
-        Loader {
-            anchors.horizontalCenter: parent.horizontalCenter
-            active: root.connected
-            visible: active
-            sourceComponent: Row {
-                topPadding: 12
-                spacing: 40
+            Column {
+                id: readout
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: root.connected
+                spacing: 8
 
-                Speed {
-                    objectName: "downSpeed"
-                    caption: L10n.s.homeDownload
-                    iconData: AppIcons.arrowDown
-                    mbps: root.downMbps
+                NumText {
+                    objectName: "heroElapsed"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: HeroFormat.elapsed(root.elapsedSeconds, L10n.s) + (root.detail.length > 0 ? " · " + root.detail : "")
+                    color: AppTheme.colors.textSecondary
+                    font.pixelSize: 15
                 }
-                Speed {
-                    objectName: "upSpeed"
-                    caption: L10n.s.homeUpload
-                    iconData: AppIcons.arrowUp
-                    mbps: root.upMbps
+
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    topPadding: 12
+                    spacing: 40
+
+                    Speed {
+                        objectName: "downSpeed"
+                        caption: L10n.s.homeDownload
+                        iconData: AppIcons.arrowDown
+                        mbps: root.downMbps
+                    }
+                    Speed {
+                        objectName: "upSpeed"
+                        caption: L10n.s.homeUpload
+                        iconData: AppIcons.arrowUp
+                        mbps: root.upMbps
+                    }
                 }
             }
         }
