@@ -74,6 +74,26 @@ Item {
             wait(100);
         }
 
+        // The language picked in its sheet, as the user does it.
+        function test_languageFromItsSheet() {
+            showAllTabs();
+            shell.shell.selectTab(2);
+            let row = null;
+            tryVerify(() => (row = findChild(shell.shell, "languageRow")) !== null && row.visible, 2000);
+            const overlay = root.Overlay.overlay;
+            for (const language of ["ru", "en"]) {
+                mouseClick(row);
+                let choice = null;
+                tryVerify(() => (choice = findChild(overlay, "language_" + language)) !== null && choice.width > 0,
+                          2000);
+                wait(300);
+                mouseClick(choice);
+                tryCompare(L10n, "language", language);
+                tryVerify(() => findChild(overlay, "languageSheet") === null, 2000);
+                wait(100);
+            }
+        }
+
         function test_deletingASubscriptionFromItsSheet() {
             showAllTabs();
             shell.shell.selectTab(1);
