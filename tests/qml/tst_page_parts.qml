@@ -35,6 +35,17 @@ Item {
     }
 
     Component {
+        id: pingRow
+        AppRow {
+            width: 360
+            handler: () => {}
+            chevron: false
+            leading: CountryChip { code: "JP" }
+            trailing: PingText { latency: -1 }
+        }
+    }
+
+    Component {
         id: valueRow
         AppRow {
             width: 360
@@ -83,6 +94,17 @@ Item {
                 compare(row.trailing.width, row.trailing.implicitWidth);
             else
                 verify(row.trailing.width < row.trailing.implicitWidth, "the value is cut");
+            verify(title.x + title.width <= row.trailing.parent.x + 1, "no overlap");
+        }
+
+        // A latency cannot be cut: a long title gives way to it instead.
+        function test_aLatencyIsNeverCut() {
+            const row = createTemporaryObject(pingRow, root,
+                                              { title: "Tokyo — a long server name that does not fit in one line" });
+            waitForRendering(row);
+            const title = findChild(row, "rowTitle");
+            compare(row.trailing.width, row.trailing.implicitWidth);
+            verify(title.truncated, "the title is cut");
             verify(title.x + title.width <= row.trailing.parent.x + 1, "no overlap");
         }
 

@@ -103,15 +103,20 @@ T.Control {
 
         Item {
             id: trailingSlot
-            // The value gives way before the title: it gets the room the
-            // whole title leaves, and never less than a short stub.
+            // A value that can be cut (one that elides) gives way before the
+            // title: it gets the room the whole title leaves, and never less
+            // than a short stub. Anything else (a latency, a switch) is never
+            // cut: the title gives way to it.
+            readonly property bool givesWay: root.trailing !== null && root.trailing.elide !== undefined
+                                             && root.trailing.elide !== Text.ElideNone
             readonly property real titleRoom: root.availableWidth - Math.ceil(titleText.implicitWidth) - 1 - parent.spacing
                                               - (leadingSlot.visible ? leadingSlot.implicitWidth + parent.spacing : 0)
                                               - (chevronIcon.visible ? chevronIcon.implicitWidth + parent.spacing : 0)
             visible: root.trailing !== null
             implicitWidth: root.trailing ? root.trailing.implicitWidth : 0
             implicitHeight: root.trailing ? root.trailing.implicitHeight : 0
-            Layout.maximumWidth: Math.max(Math.min(implicitWidth, 56), titleRoom)
+            Layout.maximumWidth: givesWay ? Math.max(Math.min(implicitWidth, 56), titleRoom) : implicitWidth
+            Layout.minimumWidth: givesWay ? 0 : implicitWidth
             Layout.alignment: Qt.AlignVCenter
         }
 
