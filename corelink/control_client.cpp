@@ -1,19 +1,17 @@
 #include "control_client.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QTimer>
 
 #include "callback_awaiter.h"
 #include "control_protocol.h"
 #include "json_text.h"
+#include "log_categories.h"
 #include "peer_credentials.h"
 #include "signal_wait.h"
 #include "tunnel_error.h"
 
 namespace corelink {
-
-Q_LOGGING_CATEGORY(lcControl, "norv.corelink.control")
 
 using Json = nlohmann::ordered_json;
 using norv::tunnel::fromStd;

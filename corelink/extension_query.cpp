@@ -2,16 +2,14 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QProcess>
 
 #include <QCoro/QCoroProcess>
 
+#include "log_categories.h"
 #include "tunnel_failure.h"
 
 namespace corelink {
-
-Q_LOGGING_CATEGORY(lcQuery, "norv.corelink.extension")
 
 namespace {
 

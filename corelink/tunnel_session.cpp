@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -14,6 +13,7 @@
 #include "dispatcher.h"
 #include "extension_query.h"
 #include "json_text.h"
+#include "log_categories.h"
 #include "private_file.h"
 #include "process_state.h"
 #include "runtime_paths.h"
@@ -22,8 +22,6 @@
 #include "tunnel_failure.h"
 
 namespace corelink {
-
-Q_LOGGING_CATEGORY(lcSession, "norv.corelink.session")
 
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;

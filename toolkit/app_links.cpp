@@ -3,7 +3,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
-#include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QStandardPaths>
@@ -18,11 +17,11 @@
 
 #include "dispatcher.h"
 #include "instance_lock.h"
+#include "log_categories.h"
 #include "peer_credentials.h"
 
 namespace toolkit {
 namespace {
-Q_LOGGING_CATEGORY(lcLinks, "norv.toolkit.links")
 constexpr int kConnectWaitMs = 500;
 constexpr auto kLockRetry = std::chrono::milliseconds(100);
 constexpr qsizetype kMaxLinkBytes = 64 * 1024;

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
-#include <QLoggingCategory>
+
+#include "log_categories.h"
 
 namespace norv::tunnel {
-
-Q_DECLARE_LOGGING_CATEGORY(lcExtension)
 
 // Starts a task nobody awaits; an exception escaping it is logged, never
 // allowed to end the extension while it carries traffic.

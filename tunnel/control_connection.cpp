@@ -1,14 +1,12 @@
 #include "control_connection.h"
 
 #include <QCoro/QCoroLocalSocket>
-#include <QLoggingCategory>
 #include <QPointer>
 
 #include "json_text.h"
+#include "log_categories.h"
 
 namespace norv::tunnel {
-
-Q_LOGGING_CATEGORY(lcConnection, "norv.tunnel.connection")
 
 ControlConnection::ControlConnection(QLocalSocket* socket, RequestHandler handler, QObject* parent)
     : QObject(parent), m_socket(socket), m_handler(std::move(handler))

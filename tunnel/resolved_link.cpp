@@ -1,4 +1,5 @@
 #include "resolved_link.h"
+#include "log_categories.h"
 
 #include <sys/socket.h>
 
@@ -7,7 +8,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusReply>
-#include <QLoggingCategory>
 #include <QtEndian>
 
 // What resolved's SetLinkDNS and SetLinkDomains take: (iay) and (sb).
@@ -55,8 +55,6 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, ResolvedDomain& d
 }
 
 namespace norv::tunnel {
-
-Q_LOGGING_CATEGORY(lcResolved, "norv.tunnel.resolved")
 
 namespace {
 

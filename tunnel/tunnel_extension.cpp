@@ -15,6 +15,7 @@
 #include "core_configuration.h"
 #include "json_text.h"
 #include "leftovers.h"
+#include "log_categories.h"
 #include "peer_credentials.h"
 #include "port_owner.h"
 #include "private_file.h"
@@ -23,8 +24,6 @@
 #include "tunnel_failure.h"
 
 namespace norv::tunnel {
-
-Q_LOGGING_CATEGORY(lcExtension, "norv.tunnel")
 
 using namespace std::chrono_literals;
 

@@ -1,13 +1,10 @@
 #include "tunnel_network.h"
 
-#include <QLoggingCategory>
-
+#include "log_categories.h"
 #include "routing_constants.h"
 #include "system_resolvers.h"
 
 namespace norv::tunnel {
-
-Q_LOGGING_CATEGORY(lcNetwork, "norv.tunnel.network")
 
 TunnelNetwork::~TunnelNetwork()
 {

@@ -56,9 +56,6 @@ class AppState : public QObject {
     Q_PROPERTY(bool autoSelect READ autoSelect NOTIFY changed)
     // Empty when nothing is selected.
     Q_PROPERTY(QString selectedId READ selectedId NOTIFY changed)
-    // {id, name, protocol, protocolLabel, host, port, hasKey, subscriptionId,
-    //  expiresAt, latency (undefined when unknown), probing}; empty when none.
-    Q_PROPERTY(QVariantMap selectedProfile READ selectedProfile NOTIFY changed)
     // The selected profile's subscription id; empty when none.
     Q_PROPERTY(QString activeSubscriptionId READ activeSubscriptionId NOTIFY changed)
     // {mode: "subscription"|"ruDirect", bypassLan, blockAds, blockQuic,
@@ -178,7 +175,6 @@ public:
     // --- QML surface ---
     Status qmlStatus() const { return static_cast<Status>(m_status); }
     QString selectedId() const;
-    QVariantMap selectedProfile() const;
     QString activeSubscriptionId() const;
     QVariantMap routingInfo() const;
     QString routingModeName() const;

@@ -8,11 +8,6 @@ namespace norv {
 
 namespace {
 
-QVariant optionalValue(const auto& value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
 QCoro::Task<TaskResult> afterDone(QCoro::Task<void> task)
 {
     co_await std::move(task);
@@ -53,26 +48,6 @@ QCoro::QmlTask failedForQml(const QString& message)
 QString AppState::selectedId() const
 {
     return m_selected ? m_selected->id : QString();
-}
-
-QVariantMap AppState::selectedProfile() const
-{
-    const std::optional<Profile> found = m_selected ? profileById(m_selected->id) : std::nullopt;
-    if (!found)
-        return {};
-    const Profile& profile = *found;
-    const auto latency = m_latencies.constFind(profile.id);
-    return {{u"id"_s, profile.id},
-            {u"name"_s, profile.name},
-            {u"protocol"_s, profileProtocolName(profile.protocol)},
-            {u"protocolLabel"_s, profileProtocolLabel(profile.protocol)},
-            {u"host"_s, profile.host},
-            {u"port"_s, profile.port},
-            {u"hasKey"_s, !profile.rawKey.isEmpty()},
-            {u"subscriptionId"_s, profile.subscriptionId.value_or(QString())},
-            {u"expiresAt"_s, optionalValue(profile.expiresAt)},
-            {u"latency"_s, latency == m_latencies.cend() ? QVariant() : QVariant(*latency)},
-            {u"probing"_s, isProbing(profile.id)}};
 }
 
 QString AppState::activeSubscriptionId() const

@@ -1,11 +1,11 @@
 #include "app_fonts.h"
+#include "log_categories.h"
 
 #include <memory>
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -13,8 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace norv {
 namespace {
-
-Q_LOGGING_CATEGORY(lcFonts, "norv.theme.fonts")
 
 // Loads the files of one family; the family name the database reports, or
 // `fallback` when none of them could be read.

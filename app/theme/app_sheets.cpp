@@ -1,6 +1,6 @@
 #include "app_sheets.h"
+#include "log_categories.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -14,8 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace norv {
 namespace {
-
-Q_LOGGING_CATEGORY(lcSheets, "norv.theme.sheets")
 
 const QUrl kFrame(u"qrc:/Norv/theme/components/SheetFrame.qml"_s);
 

@@ -1,4 +1,5 @@
 #include "desktop_appearance.h"
+#include "log_categories.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -7,15 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
 namespace norv {
 namespace {
-
-Q_LOGGING_CATEGORY(lcAppearance, "norv.theme")
 
 const QString kPortalService = u"org.freedesktop.portal.Desktop"_s;
 const QString kPortalPath = u"/org/freedesktop/portal/desktop"_s;

@@ -2,7 +2,6 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -10,11 +9,10 @@
 #include <QTimer>
 
 #include "l10n/l10n.h"
+#include "log_categories.h"
 #include "url_redaction.h"
 
 using namespace Qt::StringLiterals;
-
-Q_LOGGING_CATEGORY(lcHttp, "norv.http", QtInfoMsg)
 
 namespace norv {
 namespace {

@@ -18,6 +18,12 @@ Item {
         }
     }
 
+    // The selected server as the screens show it.
+    HomeSummary {
+        id: summary
+        appState: NorvTest.appState
+    }
+
     TestCase {
         id: test
         name: "AppStateFromQml"
@@ -51,8 +57,8 @@ Item {
             compare(added.message, "Добавлен: Alpha");
             const state = NorvTest.appState;
             compare(state.profileCount, 1);
-            compare(state.selectedProfile.name, "Alpha");
             compare(NorvTest.profileIdsOf(""), [state.selectedId]);
+            compare(summary.title, "Alpha");
             compare(run(state.importKeyAsync("nonsense")).ok, false);
         }
 
@@ -68,10 +74,10 @@ Item {
             compare(shown.title, "Family");
             compare(shown.serverCount, 2);
             compare(NorvTest.profileIdsOf(id).length, 2);
-            compare(state.selectedProfile.latency, undefined);
+            compare(summary.pingMs, undefined);
             NorvTest.setLatency(state.selectedId, 120);
             compare(NorvTest.latencyOf(state.selectedId), 120);
-            compare(state.selectedProfile.latency, 120);
+            compare(summary.pingMs, 120);
         }
 
         function test_connectionFollowsTheService() {

@@ -51,6 +51,16 @@ ServerSummary serverSummaryOf(const std::optional<Profile>& selected, bool autoS
             latency == latencyMs.cend() ? std::nullopt : std::optional(*latency)};
 }
 
+QString heroDetailOf(const ServerSummary& summary)
+{
+    switch (summary.kind) {
+    case ServerSummary::Kind::choose: return {};
+    case ServerSummary::Kind::automatic: return L10n::instance().s().shellViaAuto();
+    case ServerSummary::Kind::server: return summary.title;
+    }
+    return {};
+}
+
 SubscriptionLineContent subscriptionLineOf(const std::optional<Subscription>& subscription,
                                            const std::optional<Profile>& selected, const QDateTime& now)
 {

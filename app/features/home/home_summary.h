@@ -37,6 +37,10 @@ ServerSummary serverSummaryOf(const std::optional<Profile>& selected, bool autoS
                               const std::optional<Subscription>& subscription,
                               const QList<Profile>& subscriptionProfiles, const QHash<QString, int>& latencyMs);
 
+// Under the desktop power button: nothing without a server, the auto text
+// when auto picks within a subscription, else the server's name.
+QString heroDetailOf(const ServerSummary& summary);
+
 // The line under the server card: a renewal banner once the end is near,
 // otherwise the expiry and traffic, or nothing without either.
 struct SubscriptionLineContent {
@@ -64,6 +68,7 @@ class HomeSummary : public QObject {
     Q_PROPERTY(QVariant pingMs READ pingMs NOTIFY changed)
     Q_PROPERTY(LineKind lineKind READ lineKind NOTIFY changed)
     Q_PROPERTY(QString lineText READ lineText NOTIFY changed)
+    Q_PROPERTY(QString heroDetail READ heroDetail NOTIFY changed)
 
 public:
     enum Kind { Choose, Automatic, Server };
@@ -83,6 +88,7 @@ public:
     QVariant pingMs() const { return m_server.pingMs ? QVariant(*m_server.pingMs) : QVariant(); }
     LineKind lineKind() const { return static_cast<LineKind>(m_line.kind); }
     QString lineText() const { return m_line.text; }
+    QString heroDetail() const { return heroDetailOf(m_server); }
 
     // The account web console: the renewal page of the shown subscription,
     // the key purchase page, the key list.

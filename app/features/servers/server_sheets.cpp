@@ -1,7 +1,6 @@
 #include "server_sheets.h"
 
 #include <QDesktopServices>
-#include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -12,6 +11,7 @@
 #include "features/account/account_web.h"
 #include "features/servers/location_sheet_model.h"
 #include "features/servers/subscription_details.h"
+#include "log_categories.h"
 #include "state/app_state.h"
 #include "state/app_state_scope.h"
 #include "theme/app_sheets.h"
@@ -20,8 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace norv {
 namespace {
-
-Q_LOGGING_CATEGORY(lcServerSheets, "norv.servers.sheets")
 
 QCoro::Task<void> showSheet(QQuickItem* context, const QString& file, QVariantMap properties)
 {

@@ -12,7 +12,7 @@ Flickable {
 
     property AppState appState: null
     readonly property bool sideBySide: ShellRules.isSideBySide(width)
-    readonly property string detail: appState ? ShellRules.heroDetailOf(appState.selectedProfile, appState.autoSelect) : ""
+    readonly property string detail: summary.heroDetail
     readonly property Item hero: hero
     readonly property Item panel: serversPanel
 
@@ -29,6 +29,11 @@ Flickable {
     T.ScrollBar.vertical: AppScrollBar {}
 
     KeepFocusInView { flickable: root }
+
+    HomeSummary {
+        id: summary
+        appState: root.appState
+    }
 
     // The connection's timer and speeds, and the power action.
     ConnectionTicker {

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
@@ -11,11 +10,8 @@ class QJSEngine;
 
 namespace norv {
 
-class AppLocalizations;
-
 // The decisions of the navigation shells, kept out of QML so they can be
-// tested: which shell and layout a width gets and what the desktop page
-// writes under its power button.
+// tested: which shell and layout a width gets.
 class ShellRules : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -37,11 +33,6 @@ public:
     {
         return visible && windowVisibility != QWindow::Minimized && windowVisibility != QWindow::Hidden;
     }
-
-    // Under the desktop power button: nothing without a server, the auto
-    // text when auto picks within a subscription, else the server's name.
-    static QString heroDetail(const QVariantMap& selectedProfile, bool autoSelect, const AppLocalizations& texts);
-    Q_INVOKABLE static QString heroDetailOf(const QVariantMap& selectedProfile, bool autoSelect);
 
     // Opens the account's page of the web console; `context` finds the
     // account controller through its scope.

@@ -67,6 +67,7 @@ TEST_F(HomeSummaryTest, ServerCardByChoice)
     EXPECT_EQ(none.title, u"Choose a server"_s);
     EXPECT_EQ(none.subtitle, u"Tap to open the list"_s);
     EXPECT_EQ(none.pingMs, std::nullopt);
+    EXPECT_EQ(heroDetailOf(none), QString());
 
     // Auto takes the best answering server of the subscription.
     const ServerSummary automatic = serverSummaryOf(ofSub[0], true, sub, ofSub, latencies);
@@ -74,6 +75,7 @@ TEST_F(HomeSummaryTest, ServerCardByChoice)
     EXPECT_EQ(automatic.title, u"Auto"_s);
     EXPECT_EQ(automatic.subtitle, u"Best of 3 · Family"_s);
     EXPECT_EQ(automatic.pingMs, 45);
+    EXPECT_EQ(heroDetailOf(automatic), u"via “Auto”"_s);
 
     // No server has answered: no latency rather than the failure marker.
     const ServerSummary silent = serverSummaryOf(ofSub[0], true, sub, ofSub, {{u"a"_s, -1}, {u"zzz"_s, 5}});
@@ -86,6 +88,7 @@ TEST_F(HomeSummaryTest, ServerCardByChoice)
     EXPECT_EQ(manual.subtitle, u"VLESS · Family"_s);
     EXPECT_EQ(manual.countryCode, u"DE"_s);
     EXPECT_EQ(manual.pingMs, -1);
+    EXPECT_EQ(heroDetailOf(manual), u"Berlin"_s);
 
     // Auto without a subscription is not possible: the standalone server shows.
     const Profile alone = server(u"x"_s, u"🇯🇵"_s, u"198.51.100.4"_s);
@@ -95,6 +98,8 @@ TEST_F(HomeSummaryTest, ServerCardByChoice)
     EXPECT_EQ(standalone.subtitle, u"VLESS"_s);
     EXPECT_EQ(standalone.countryCode, u"JP"_s);
     EXPECT_EQ(standalone.pingMs, std::nullopt);
+    // A leftover auto flag does not speak for a server outside any subscription.
+    EXPECT_EQ(heroDetailOf(standalone), u"VLESS"_s);
 
     L10n::instance().setLanguage(AppLanguage::ru);
     EXPECT_EQ(serverSummaryOf(ofSub[0], true, sub, ofSub, latencies).subtitle, u"Лучший из 3 · Family"_s);
