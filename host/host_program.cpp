@@ -1,6 +1,7 @@
 #include "host_program.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QWindow>
 
 #include "app_links.h"
@@ -18,6 +19,9 @@ int runHost(int argc, char* argv[], const std::function<void()>& startTestHooks)
     QGuiApplication application(argc, argv);
     // Reading the fonts takes a worker thread longer than loading the window's types.
     preloadAppFonts();
+    // The loader writes to the application's font database: it must be done
+    // before the application goes, also when a second launch leaves at once.
+    const auto fontsDone = qScopeGuard([] { appFontsLoaded().waitForFinished(); });
 
     toolkit::AppLinks links(QCoreApplication::arguments());
     // A later launch (from the launcher or a link) comes for this window.
