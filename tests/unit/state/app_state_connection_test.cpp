@@ -506,6 +506,8 @@ TEST_F(HealthCheckTest, NoticeFollowsTheInterfaceLanguage)
     connectNow();
     ASSERT_TRUE(waitUntil([&] { return !notices.isEmpty(); }));
     EXPECT_EQ(notices.first(), u"«Name a.example» не отвечает – переключились на «Name b.example»"_s);
+    // The switch after the notice finishes inside the test, not at exit.
+    settle();
 }
 
 TEST_F(HealthCheckTest, ChecksThatDoNotRun)
