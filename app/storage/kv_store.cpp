@@ -10,9 +10,6 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "storage/legacy_mmkv.h"
+#include "utils/json/json_escapes.h"
+#include "utils/json/utf8_json_string.h"
 #include "utils/logger.h"
 
 using namespace Qt::StringLiterals;
@@ -48,7 +47,7 @@ struct JsonEscape {
 };
 static_assert(sizeof(JsonEscape) == 8);
 
-constexpr std::array<JsonEscape, 256> kJsonEscapes = [] {
+constexpr std::array<JsonEscape, 256> kByteEscapes = [] {
     constexpr char kHex[] = "0123456789abcdef";
     std::array<JsonEscape, 256> escapes{};
     for (int c = 0; c < 256; ++c)
@@ -60,23 +59,6 @@ constexpr std::array<JsonEscape, 256> kJsonEscapes = [] {
         escapes[size_t(c)] = {{'\\', letter}, 2};
     return escapes;
 }();
-
-// Bit i is set when byte i of the 16 at `p` needs an escape.
-unsigned escapeMask(const unsigned char* p)
-{
-#if defined(__SSE2__)
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
-    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
-    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x1f)), _mm_set1_epi8(0x1f));
-    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control)));
-#else
-    unsigned mask = 0;
-    for (int i = 0; i < 16; ++i)
-        mask |= unsigned(kJsonEscapes[p[i]].length != 1) << i;
-    return mask;
-#endif
-}
 
 // Appends `utf8` as a JSON string. Values hold megabytes of JSON text full of
 // quotes: plain stretches are found sixteen bytes at a time and copied whole.
@@ -94,14 +76,14 @@ void appendJsonString(std::string& out, QByteArrayView utf8)
             out.resize(out.size() + out.size() / 2 + kBlockRoom);
     };
     const auto writeEscaped = [&out, &used](unsigned char c) {
-        std::memcpy(out.data() + used, &kJsonEscapes[c], sizeof(JsonEscape));
-        used += kJsonEscapes[c].length;
+        std::memcpy(out.data() + used, &kByteEscapes[c], sizeof(JsonEscape));
+        used += kByteEscapes[c].length;
     };
 
     out[used++] = '"';
     for (; end - p >= qsizetype(kBlock); p += kBlock) {
         ensureRoom();
-        unsigned mask = escapeMask(p);
+        unsigned mask = jsonSpecialBytes(p);
         size_t copied = 0;
         while (mask) {
             const auto at = size_t(std::countr_zero(mask));
@@ -378,8 +360,56 @@ std::unique_ptr<KvStore> KvStore::open(const QString& file, const QStringList& l
     return store;
 }
 
+std::optional<KvStore::Map> KvStore::parsePlain(std::string_view content)
+{
+    const auto blanks = [&content](size_t at) {
+        while (at < content.size() && isBlank(content[at]))
+            ++at;
+        return at;
+    };
+    size_t at = blanks(0);
+    if (at >= content.size() || content[at] != '{')
+        return std::nullopt;
+    at = blanks(at + 1);
+    Map data;
+    if (at < content.size() && content[at] == '}')
+        return blanks(at + 1) == content.size() ? std::optional(std::move(data)) : std::nullopt;
+    for (;;) {
+        const size_t keyEnd = endOfUtf8JsonString(content, at);
+        if (keyEnd == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view encodedKey = content.substr(at, keyEnd - at);
+        at = blanks(keyEnd);
+        if (at >= content.size() || content[at] != ':')
+            return std::nullopt;
+        at = blanks(at + 1);
+        size_t valueEnd = std::string_view::npos;
+        if (content.substr(at, 4) == "true")
+            valueEnd = at + 4;
+        else if (content.substr(at, 5) == "false")
+            valueEnd = at + 5;
+        else
+            valueEnd = endOfUtf8JsonString(content, at);
+        if (valueEnd == std::string_view::npos)
+            return std::nullopt;
+        QString key = decodeUtf8JsonString(encodedKey);
+        // A repeated key is left to the full reader, which knows what wins.
+        if (std::any_of(data.cbegin(), data.cend(), [&key](const Entry& entry) { return entry.key == key; }))
+            return std::nullopt;
+        data.push_back(entryOf(std::move(key), encodedKey, content.substr(at, valueEnd - at)));
+        at = blanks(valueEnd);
+        if (at < content.size() && content[at] == '}')
+            return blanks(at + 1) == content.size() ? std::optional(std::move(data)) : std::nullopt;
+        if (at >= content.size() || content[at] != ',')
+            return std::nullopt;
+        at = blanks(at + 1);
+    }
+}
+
 KvStore::Map KvStore::parse(const QByteArray& content, QString& damage)
 {
+    if (std::optional<Map> plain = parsePlain(std::string_view(content.constData(), size_t(content.size()))))
+        return std::move(*plain);
     const auto add = [](Map& data, const std::string& key, const nlohmann::ordered_json& value) {
         // Members of other types (null, numbers, arrays, objects) are dropped.
         if (!value.is_string() && !value.is_boolean())
@@ -453,11 +483,29 @@ KvStore::Entry KvStore::makeEntry(QString key, Value value)
     std::string member;
     appendJsonString(member, key.toUtf8());
     member.push_back(':');
+    const size_t valueAt = member.size();
     if (const auto* text = std::get_if<QString>(&value))
         appendJsonString(member, text->toUtf8());
     else
         member += std::get<bool>(value) ? "true" : "false";
-    return {std::move(key), std::move(value), std::move(member)};
+    const bool encodedOnly = member.size() - valueAt > kDecodedLimit;
+    if (encodedOnly)
+        value = QString();
+    return {std::move(key), std::move(value), std::move(member), valueAt, encodedOnly};
+}
+
+KvStore::Entry KvStore::entryOf(QString key, std::string_view encodedKey, std::string_view encodedValue)
+{
+    std::string member;
+    member.reserve(encodedKey.size() + 1 + encodedValue.size());
+    member.append(encodedKey).append(1, ':').append(encodedValue);
+    const size_t valueAt = encodedKey.size() + 1;
+    if (encodedValue.front() != '"')
+        return {std::move(key), Value(std::in_place_type<bool>, encodedValue.front() == 't'), std::move(member),
+                valueAt, false};
+    if (encodedValue.size() > kDecodedLimit)
+        return {std::move(key), QString(), std::move(member), valueAt, true};
+    return {std::move(key), decodeUtf8JsonString(encodedValue), std::move(member), valueAt, false};
 }
 
 KvStore::Map::iterator KvStore::find(const QString& key)
@@ -497,6 +545,8 @@ std::optional<QString> KvStore::getString(const QString& key) const
     const auto it = find(key);
     if (it == m_data.end())
         return std::nullopt;
+    if (it->encodedOnly)
+        return decodeUtf8JsonString(std::string_view(it->member).substr(it->valueAt));
     if (const auto* text = std::get_if<QString>(&it->value))
         return *text;
     return std::nullopt;
@@ -524,9 +574,11 @@ void KvStore::setBool(const QString& key, bool value)
 void KvStore::set(const QString& key, Value value)
 {
     const auto it = find(key);
-    if (it != m_data.end() && it->value == value)
+    if (it != m_data.end() && it->holds(value))
         return;
     Entry entry = makeEntry(key, std::move(value));
+    if (it != m_data.end() && it->encodedOnly && it->member == entry.member)
+        return;
     if (it != m_data.end()) {
         m_undo.push_back({key, std::exchange(*it, std::move(entry)), size_t(it - m_data.begin())});
     } else {

@@ -114,11 +114,19 @@ public:
 private:
     // One member of the map with its JSON text ("key":value) kept ready, so
     // that a flush only joins texts instead of encoding megabytes again.
+    // A long text is kept only there and decoded when it is read: held
+    // decoded as well, the server list would take three times its size.
     struct Entry {
         QString key;
-        Value value;
+        Value value; // an empty text when `encodedOnly`
         std::string member;
+        size_t valueAt = 0; // where the value starts in `member`
+        bool encodedOnly = false;
+
+        bool holds(const Value& other) const { return !encodedOnly && value == other; }
     };
+    // Texts longer than this, in bytes of JSON, stay encoded.
+    static constexpr size_t kDecodedLimit = 16 * 1024;
     using Map = std::vector<Entry>;
 
     // How to take one change back: the entry as it was and where it stood,
@@ -132,6 +140,8 @@ private:
     KvStore(QString file, Map data, Access access);
 
     static Entry makeEntry(QString key, Value value);
+    // An entry of members read from the file as they stand.
+    static Entry entryOf(QString key, std::string_view encodedKey, std::string_view encodedValue);
     Map::iterator find(const QString& key);
     Map::const_iterator find(const QString& key) const;
     void set(const QString& key, Value value);
@@ -150,6 +160,9 @@ private:
     static Map migrate(const QStringList& legacyDirectories);
     // `damage` tells what was lost when not all of `content` could be read.
     static Map parse(const QByteArray& content, QString& damage);
+    // The usual case without a document: one object of unique keys whose
+    // values are texts and booleans. None for anything else.
+    static std::optional<Map> parsePlain(std::string_view content);
 
     QString m_file;
     Map m_data;

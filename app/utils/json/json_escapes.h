@@ -63,4 +63,23 @@ inline const char16_t* endOfPlainJson(const char16_t* p, const char16_t* end)
     return p;
 }
 
+// Bit i is set when byte i of the sixteen at `p` is a quote, a backslash
+// or a control character: the bytes a UTF-8 JSON string cannot hold as
+// they stand.
+inline unsigned jsonSpecialBytes(const unsigned char* p)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x1f)), _mm_set1_epi8(0x1f));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control)));
+#else
+    unsigned mask = 0;
+    for (int i = 0; i < 16; ++i)
+        mask |= unsigned(p[i] == '"' || p[i] == '\\' || p[i] < 0x20) << i;
+    return mask;
+#endif
+}
+
 } // namespace norv

@@ -282,6 +282,33 @@ TEST_F(KvStoreTest, TextsRoundTripThroughTheFile)
     }
 }
 
+// Long texts (the server list) stay encoded in memory: they still read back
+// whole, an equal text writes nothing, and a changed one is written.
+TEST_F(KvStoreTest, LongTextsReadBackAndWriteOnlyOnChange)
+{
+    QString list;
+    for (int i = 0; list.size() < 3 * 16 * 1024; ++i)
+        list += u"{\"id\":\"srv-%1\",\"name\":\"Сервер «%1» 🙂\"},"_s.arg(i);
+    {
+        auto store = openStore();
+        store->setString(u"saved_profiles"_s, list);
+        store->setBool(u"auto_select"_s, true);
+        EXPECT_EQ(store->getString(u"saved_profiles"_s), list);
+        EXPECT_FALSE(store->getBool(u"saved_profiles"_s));
+    }
+    const QByteArray written = readAll(file);
+    auto store = openStore();
+    EXPECT_EQ(store->getString(u"saved_profiles"_s), list);
+    EXPECT_TRUE(store->getBool(u"auto_select"_s));
+
+    QFile::remove(file);
+    store->setString(u"saved_profiles"_s, QString(list.constData(), list.size())); // equal, not shared
+    EXPECT_FALSE(QFile::exists(file));
+    store->setString(u"saved_profiles"_s, list + u"x"_s);
+    EXPECT_EQ(openStore()->getString(u"saved_profiles"_s), list + u"x"_s);
+    EXPECT_NE(readAll(file), written);
+}
+
 TEST_F(KvStoreTest, GettersReadOnlyTheirOwnType)
 {
     writeText(file, R"({"text":"true","flag":true,"off":false,"empty":""})");
