@@ -19,6 +19,7 @@
 #include "engine.h"
 #include "error_hooks.h"
 #include "features/keys/device_id.h"
+#include "features/profiles/profile_repository.h"
 #include "font_licenses.h"
 #include "l10n/l10n.h"
 #include "storage/kv_store.h"
@@ -136,6 +137,8 @@ QCoro::Task<void> appMain(toolkit::Engine& engine)
     DeviceId::value();
     // Before any window exists, so that a language chosen earlier is in force on the first frame.
     L10n::instance().load();
+    // The server list reads on another thread while the window loads.
+    ProfileRepository::preload(KvStore::instance());
     co_await TvDetector::isTV();
     // Made while the window's types load, not by the first frame.
     co_await appFontsLoaded();

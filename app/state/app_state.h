@@ -84,7 +84,7 @@ public:
     static constexpr int kHysteria2ProbePort = 443;
     static constexpr std::chrono::milliseconds kLatencyNotifyInterval{100};
     // More servers than a person can use; the store and every screen stay quick below it.
-    static constexpr qsizetype kMaxServers = 20'000;
+    static constexpr qsizetype kMaxServers = 60'000;
 
     // Resolves after the given time; tests answer at once or when they choose.
     using Wait = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;

@@ -103,6 +103,11 @@ void appendJsonString(std::string& out, QByteArrayView utf8)
     out.resize(used);
 }
 
+std::shared_ptr<const std::string> shared(std::string text)
+{
+    return std::make_shared<const std::string>(std::move(text));
+}
+
 [[noreturn]] void throwErrno(const QString& what, const QString& path)
 {
     const int error = errno;
@@ -491,7 +496,7 @@ KvStore::Entry KvStore::makeEntry(QString key, Value value)
     const bool encodedOnly = member.size() - valueAt > kDecodedLimit;
     if (encodedOnly)
         value = QString();
-    return {std::move(key), std::move(value), std::move(member), valueAt, encodedOnly};
+    return {std::move(key), std::move(value), shared(std::move(member)), valueAt, encodedOnly};
 }
 
 KvStore::Entry KvStore::entryOf(QString key, std::string_view encodedKey, std::string_view encodedValue)
@@ -501,11 +506,19 @@ KvStore::Entry KvStore::entryOf(QString key, std::string_view encodedKey, std::s
     member.append(encodedKey).append(1, ':').append(encodedValue);
     const size_t valueAt = encodedKey.size() + 1;
     if (encodedValue.front() != '"')
-        return {std::move(key), Value(std::in_place_type<bool>, encodedValue.front() == 't'), std::move(member),
+        return {std::move(key), Value(std::in_place_type<bool>, encodedValue.front() == 't'), shared(std::move(member)),
                 valueAt, false};
     if (encodedValue.size() > kDecodedLimit)
-        return {std::move(key), QString(), std::move(member), valueAt, true};
-    return {std::move(key), decodeUtf8JsonString(encodedValue), std::move(member), valueAt, false};
+        return {std::move(key), QString(), shared(std::move(member)), valueAt, true};
+    return {std::move(key), decodeUtf8JsonString(encodedValue), shared(std::move(member)), valueAt, false};
+}
+
+std::optional<KvStore::EncodedText> KvStore::encodedText(const QString& key) const
+{
+    const auto it = find(key);
+    if (it == m_data.end() || !(it->encodedOnly || std::holds_alternative<QString>(it->value)))
+        return std::nullopt;
+    return EncodedText{it->member, it->valueAt};
 }
 
 KvStore::Map::iterator KvStore::find(const QString& key)
@@ -546,7 +559,7 @@ std::optional<QString> KvStore::getString(const QString& key) const
     if (it == m_data.end())
         return std::nullopt;
     if (it->encodedOnly)
-        return decodeUtf8JsonString(std::string_view(it->member).substr(it->valueAt));
+        return decodeUtf8JsonString(it->encodedValue());
     if (const auto* text = std::get_if<QString>(&it->value))
         return *text;
     return std::nullopt;
@@ -577,7 +590,7 @@ void KvStore::set(const QString& key, Value value)
     if (it != m_data.end() && it->holds(value))
         return;
     Entry entry = makeEntry(key, std::move(value));
-    if (it != m_data.end() && it->encodedOnly && it->member == entry.member)
+    if (it != m_data.end() && it->encodedOnly && *it->member == *entry.member)
         return;
     if (it != m_data.end()) {
         m_undo.push_back({key, std::exchange(*it, std::move(entry)), size_t(it - m_data.begin())});
@@ -616,14 +629,14 @@ std::string KvStore::encoded() const
 {
     size_t size = 2 + m_data.size();
     for (const Entry& entry : m_data)
-        size += entry.member.size();
+        size += entry.member->size();
     std::string out;
     out.reserve(size);
     out.push_back('{');
     for (const Entry& entry : m_data) {
         if (out.size() > 1)
             out.push_back(',');
-        out += entry.member;
+        out += *entry.member;
     }
     out.push_back('}');
     return out;

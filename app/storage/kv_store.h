@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -96,6 +97,17 @@ public:
     void setBool(const QString& key, bool value);
     void remove(const QString& key);
 
+    // A stored text as the file holds it: a quoted JSON string in UTF-8.
+    // It stays as it is when the store changes, so that another thread may
+    // go on reading it.
+    struct EncodedText {
+        std::shared_ptr<const std::string> member;
+        size_t valueAt = 0;
+        std::string_view text() const { return std::string_view(*member).substr(valueAt); }
+    };
+    // None when `key` holds no text.
+    std::optional<EncodedText> encodedText(const QString& key) const;
+
     bool contains(const QString& key) const;
     // Keys in the map's order.
     QStringList keys() const;
@@ -119,11 +131,12 @@ private:
     struct Entry {
         QString key;
         Value value; // an empty text when `encodedOnly`
-        std::string member;
+        std::shared_ptr<const std::string> member;
         size_t valueAt = 0; // where the value starts in `member`
         bool encodedOnly = false;
 
         bool holds(const Value& other) const { return !encodedOnly && value == other; }
+        std::string_view encodedValue() const { return std::string_view(*member).substr(valueAt); }
     };
     // Texts longer than this, in bytes of JSON, stay encoded.
     static constexpr size_t kDecodedLimit = 16 * 1024;

@@ -110,7 +110,7 @@ void setLoggedProfiles(const QList<std::pair<QString, QString>>& idsAndNames)
     for (const auto& [id, name] : idsAndNames) {
         const QString prefix = idPrefix(id);
         if (!prefix.isEmpty())
-            profiles[prefix].append({id, profileLogName(name, id)});
+            profiles[prefix].append({id, name});
     }
     for (auto& bucket : profiles)
         std::sort(bucket.begin(), bucket.end(),
@@ -146,7 +146,8 @@ QString scrubLogLine(const QString& line)
             if (!rest.startsWith(id))
                 continue;
             out += QStringView(line).mid(copied, at - copied);
-            out += name;
+            // Made when a line needs it, not for each of thousands of servers at every change.
+            out += profileLogName(name, id);
             copied = at + id.size();
             from = copied;
             break;

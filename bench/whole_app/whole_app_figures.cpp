@@ -2,12 +2,13 @@
 // process: start-up, memory, idle cost, and a large subscription arriving.
 // Each figure that has one is set against the floor: a minimal Qt Quick
 // Controls window built and started the same way, measured in the same run.
-// Everything runs on the offscreen platform with Qt Quick's software renderer.
+// Everything runs on the offscreen platform with Qt Quick's software renderer;
+// where Xvfb is installed, the start-up figures are taken on an X display too.
 //
 // Prints one line per figure, tab-separated: figure, value, target, floor, result.
 // --quick shortens the idle runs and repeats fewer starts (for trying things
 // out; the real table uses the full durations). Naming groups runs only
-// those: start (with memory), idle, connected, subscription.
+// those: start (with memory), x11, idle, connected, subscription, norvctl.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -23,9 +29,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include "features/profiles/profile_factory.h"
@@ -116,9 +125,11 @@ Usage usageOf(qint64 pid)
 // A program started with the first-frame report on, left running.
 class Launched {
 public:
+    // On the offscreen platform unless `env` names an X display.
     Launched(const QString& program, QProcessEnvironment env, const QString& firstFrameItem)
     {
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        if (!env.contains(u"DISPLAY"_s))
+            env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         env.insert(u"NORV_FIRST_FRAME_ITEM"_s, firstFrameItem);
         m_process.setProcessEnvironment(env);
         m_process.setStandardInputFile(QProcess::nullDevice());
@@ -163,14 +174,25 @@ QString floorProgram()
     return QCoreApplication::applicationDirPath() + u"/floor_window"_s;
 }
 
-// `count` servers of one subscription, saved as the app saves them; each
-// has its own loopback port (none listens), so ids differ as in real lists.
+// `count` servers, each with an address of its own (nothing listens there),
+// so that ids differ as in real lists.
+std::vector<TestServer> unreachableServers(int count)
+{
+    std::vector<TestServer> servers;
+    servers.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        servers.push_back({u"Server %1"_s.arg(i), u"127.%1.%2.%3"_s.arg(1 + i / 65536).arg(i / 256 % 256).arg(i % 256),
+                           quint16(20000 + i % 40000)});
+    return servers;
+}
+
+// `count` servers of one subscription, saved as the app saves them.
 void seedStore(const JourneyEnvironment& world, int count)
 {
     QDir().mkpath(QFileInfo(world.storeFile()).absolutePath());
     QStringList links;
-    for (int i = 0; i < count; ++i)
-        links << TestServer{u"Server %1"_s.arg(i), u"127.0.0.1"_s, quint16(20000 + i)}.link();
+    for (const TestServer& server : unreachableServers(count))
+        links << server.link();
     norv::Subscription subscription;
     subscription.id = u"bench"_s;
     subscription.url = u"http://127.0.0.1:9/sub/bench"_s;
@@ -211,49 +233,90 @@ struct Floor {
     double rssMiB = 0;
 };
 
-// Start-up and memory: the floor and the app with 50 servers take turns, so
-// that both see the same machine; the median of each counts.
-Floor startAndMemory(const Settings& settings, Table& table)
-{
-    JourneyEnvironment small;
-    seedStore(small, 50);
-    std::vector<double> floorStarts, appStarts, floorRss, appRss;
-    for (int run = 0; run < settings.starts + 1; ++run) {
-        for (bool app : {false, true}) {
-            Launched process(app ? AppDriver::executable() : floorProgram(), small.appEnvironment(),
-                             app ? u"homeTab"_s : u"floorText"_s);
-            // Start-up goes on after the first frame (deferred loads): let it settle.
-            spin(2s);
-            if (run == 0)
-                continue; // warms the file cache
-            (app ? appStarts : floorStarts).push_back(process.startSeconds());
-            (app ? appRss : floorRss).push_back(peakRssMiB(process.pid()));
-        }
-    }
-    const Floor floor{median(floorStarts), median(floorRss)};
-    const QString floorStart = number(floor.startSeconds, 3) + u" s"_s;
-    const QString floorMemory = number(floor.rssMiB, 1) + u" MiB"_s;
-    const double start = median(appStarts);
-    table.row(u"cold start to the home screen's first frame, 50 servers"_s,
-              u"%1 s (%2 × floor)"_s.arg(number(start, 3), number(start / floor.startSeconds, 2)), u"≤ 1.5 × floor"_s,
-              floorStart, start <= 1.5 * floor.startSeconds);
-    const double rss = median(appRss);
-    table.row(u"peak RSS after start, 50 servers"_s, number(rss, 1) + u" MiB"_s, u"≤ floor + 40 MiB"_s, floorMemory,
-              rss <= floor.rssMiB + 40);
+// The first frame is the same whatever the library holds; memory grows with
+// it, within these allowances over the floor.
+struct Library {
+    int servers;
+    double extraMiB;
+};
+constexpr Library kLibraries[] = {{50, 40}, {5000, 40}, {50000, 120}};
 
-    JourneyEnvironment large;
-    seedStore(large, 5000);
-    std::vector<double> largeRss;
-    for (int run = 0; run < 2; ++run) {
-        Launched process(AppDriver::executable(), large.appEnvironment(), u"homeTab"_s);
-        spin(2s);
-        largeRss.push_back(peakRssMiB(process.pid()));
-    }
-    const double rssLarge = *std::min_element(largeRss.begin(), largeRss.end());
-    table.row(u"peak RSS after start, 5,000 servers"_s, number(rssLarge, 1) + u" MiB"_s, u"≤ floor + 80 MiB"_s,
-              floorMemory, rssLarge <= floor.rssMiB + 80);
-    return floor;
+QString serversText(int count)
+{
+    return QLocale(QLocale::English).toString(count) + (count == 1 ? u" server"_s : u" servers"_s);
 }
+
+// Start-up and memory with libraries of each size: the floor and the app take
+// turns, so that both see the same machine; the median of each counts. On an
+// X display (`display`) only the start counts, against `startTarget`.
+Floor startAndMemory(const Settings& settings, Table& table, const QString& display, double startTarget)
+{
+    const QString where = display.isEmpty() ? QString() : u" (X11, Xvfb)"_s;
+    std::vector<double> allFloorStarts, allFloorRss;
+    for (const Library& library : kLibraries) {
+        JourneyEnvironment world;
+        world.display = display;
+        seedStore(world, library.servers);
+        std::vector<double> floorStarts, appStarts, floorRss, appRss;
+        for (int run = 0; run < settings.starts + 1; ++run) {
+            for (bool app : {false, true}) {
+                Launched process(app ? AppDriver::executable() : floorProgram(), world.appEnvironment(),
+                                 app ? u"homeTab"_s : u"floorText"_s);
+                // Start-up goes on after the first frame (deferred loads): let it settle.
+                spin(2s);
+                if (run == 0)
+                    continue; // warms the file cache; the app's first start also writes its device id
+                (app ? appStarts : floorStarts).push_back(process.startSeconds());
+                (app ? appRss : floorRss).push_back(peakRssMiB(process.pid()));
+            }
+        }
+        allFloorStarts.insert(allFloorStarts.end(), floorStarts.begin(), floorStarts.end());
+        allFloorRss.insert(allFloorRss.end(), floorRss.begin(), floorRss.end());
+        const Floor floor{median(floorStarts), median(floorRss)};
+        const double start = median(appStarts);
+        table.row(u"cold start to the home screen's first frame, %1%2"_s.arg(serversText(library.servers), where),
+                  u"%1 s (%2 × floor)"_s.arg(number(start, 3), number(start / floor.startSeconds, 2)),
+                  u"≤ %1 × floor"_s.arg(number(startTarget, 2)), number(floor.startSeconds, 3) + u" s"_s,
+                  start <= startTarget * floor.startSeconds);
+        if (!display.isEmpty())
+            continue;
+        const double rss = median(appRss);
+        table.row(u"peak RSS after start, %1"_s.arg(serversText(library.servers)), number(rss, 1) + u" MiB"_s,
+                  u"≤ floor + %1 MiB"_s.arg(library.extraMiB), number(floor.rssMiB, 1) + u" MiB"_s,
+                  rss <= floor.rssMiB + library.extraMiB);
+    }
+    return {median(allFloorStarts), median(allFloorRss)};
+}
+
+// An Xvfb server of our own, ended when the run is over.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        // -displayfd 1: the server picks a free display and prints its number.
+        m_server.start(u"Xvfb"_s,
+                       {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s});
+        QDeadlineTimer deadline(10s);
+        while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning && !deadline.hasExpired())
+            m_server.waitForReadyRead(100);
+        if (!m_server.canReadLine())
+            throw std::runtime_error("Xvfb did not start");
+        m_name = u":"_s + QString::fromLatin1(m_server.readLine().trimmed());
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished();
+    }
+
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
 
 void idleRows(Table& table, const QString& what, qint64 pid, std::chrono::seconds duration, double maxWakesPerSecond,
               const QString& wakeTarget)
@@ -412,6 +475,85 @@ void largeSubscription(Table& table)
               u"≤ 50 ms"_s, {}, gapMs <= 50);
 }
 
+// A finished command: its wall time, its peak memory and its exit code.
+struct Run {
+    double seconds = 0;
+    double peakMiB = 0;
+    int exitCode = -1;
+};
+
+// Runs `program` with `input` on its standard input, serving events
+// meanwhile (the subscription server lives on this loop), and reaps it
+// itself, so that the kernel tells its peak memory.
+Run runMeasured(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+                const QByteArray& input)
+{
+    QTemporaryFile inputFile;
+    if (!inputFile.open() || inputFile.write(input) != input.size() || !inputFile.flush())
+        throw std::runtime_error("cannot write the command's input");
+    std::vector<QByteArray> texts{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        texts.push_back(argument.toUtf8());
+    for (const QString& variable : env.toStringList())
+        texts.push_back(variable.toUtf8());
+    std::vector<char*> argv, envp;
+    for (size_t i = 0; i <= size_t(arguments.size()); ++i)
+        argv.push_back(texts[i].data());
+    argv.push_back(nullptr);
+    for (size_t i = size_t(arguments.size()) + 1; i < texts.size(); ++i)
+        envp.push_back(texts[i].data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, QFile::encodeName(inputFile.fileName()).constData(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const long long started = nowNs();
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        throw std::runtime_error("cannot start " + program.toStdString());
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+        if (nowNs() - started > 120'000'000'000LL) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            throw std::runtime_error(program.toStdString() + " did not finish");
+        }
+        spin(2ms);
+    }
+    return {double(nowNs() - started) / 1e9, double(usage.ru_maxrss) / 1024.0,
+            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+QString norvctlProgram()
+{
+    return QCoreApplication::applicationDirPath() + u"/norvctl"_s;
+}
+
+// The command-line companion with a library of 50,000 servers: importing
+// their subscription, then listing them, each with the app not running.
+void norvctlRows(Table& table)
+{
+    constexpr int kServers = 50000;
+    JourneyEnvironment world;
+    world.serveSubscription(u"Bench Pool"_s, unreachableServers(kServers));
+    const QProcessEnvironment env = world.appEnvironment();
+    const auto rows = [&table](const QString& what, const Run& run) {
+        if (run.exitCode != 0)
+            throw std::runtime_error(what.toStdString() + " failed with exit code " + std::to_string(run.exitCode));
+        table.row(u"%1 of 50,000 servers: time"_s.arg(what), number(run.seconds, 3) + u" s"_s, u"< 1.5 s"_s, {},
+                  run.seconds < 1.5);
+        table.row(u"%1 of 50,000 servers: peak memory"_s.arg(what), number(run.peakMiB, 1) + u" MiB"_s, u"< 150 MiB"_s,
+                  {}, run.peakMiB < 150);
+    };
+    rows(u"norvctl import"_s,
+         runMeasured(norvctlProgram(), {u"import"_s, u"-"_s}, env, world.subscriptionUrl().toUtf8() + '\n'));
+    rows(u"norvctl list"_s, runMeasured(norvctlProgram(), {u"list"_s}, env, {}));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -427,9 +569,18 @@ int main(int argc, char* argv[])
     Table table;
     try {
         if (wanted(u"start"_s)) {
-            const Floor floor = startAndMemory(settings, table);
+            const Floor floor = startAndMemory(settings, table, {}, 1.2);
             table.row(u"floor: start to first frame"_s, number(floor.startSeconds, 3) + u" s"_s);
             table.row(u"floor: peak RSS after start"_s, number(floor.rssMiB, 1) + u" MiB"_s);
+        }
+        if (wanted(u"x11"_s)) {
+            if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty()) {
+                log(u"whole_app_figures: no Xvfb, so no figures on an X display"_s);
+            } else {
+                const VirtualDisplay display;
+                const Floor floor = startAndMemory(settings, table, display.name(), 1.15);
+                table.row(u"floor: start to first frame (X11, Xvfb)"_s, number(floor.startSeconds, 3) + u" s"_s);
+            }
         }
         if (wanted(u"idle"_s))
             idleDisconnected(settings, table);
@@ -437,6 +588,8 @@ int main(int argc, char* argv[])
             idleConnected(settings, table);
         if (wanted(u"subscription"_s))
             largeSubscription(table);
+        if (wanted(u"norvctl"_s))
+            norvctlRows(table);
     } catch (const std::exception& failure) {
         log(u"whole_app_figures: "_s + QString::fromUtf8(failure.what()));
         return 1;

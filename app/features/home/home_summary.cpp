@@ -123,7 +123,8 @@ void HomeSummary::update()
         selected = m_state->selected();
         autoSelect = m_state->autoSelect();
         m_subscription = m_state->subscriptionOf(selected);
-        if (m_subscription)
+        // Only the automatic choice speaks of the whole subscription.
+        if (m_subscription && autoSelect)
             ofSubscription = m_state->profilesOf(m_subscription->id);
         latencies = m_state->latencyMs();
     }

@@ -1,5 +1,7 @@
 #include "profile_repository.h"
 
+#include <future>
+
 #include <QHash>
 
 #include "storage/stored_list.h"
@@ -14,15 +16,43 @@ bool belongsTo(const Profile& profile, const QString& subscriptionId)
     return profile.subscriptionId == subscriptionId;
 }
 
+// The list being read ahead, and the stored text it is read from.
+struct Preload {
+    const KvStore* storage = nullptr;
+    std::shared_ptr<const std::string> source;
+    std::future<PartialList<Profile>> list;
+};
+
+Preload& preloaded()
+{
+    static Preload preload;
+    return preload;
+}
+
 } // namespace
 
 ProfileRepository::ProfileRepository() : ProfileRepository(KvStore::instance()) {}
 
 ProfileRepository::ProfileRepository(KvStore& storage) : storage(storage), profiles(load()) {}
 
+void ProfileRepository::preload(KvStore& storage)
+{
+    std::optional<KvStore::EncodedText> stored = storage.encodedText(QLatin1StringView(kProfilesKey));
+    if (!stored)
+        return;
+    std::shared_ptr<const std::string> source = stored->member;
+    preloaded() = {&storage, std::move(source),
+                   std::async(std::launch::async, [stored] { return readStoredList<Profile>(stored); })};
+}
+
 QList<Profile> ProfileRepository::load() const
 {
-    return loadStoredList<Profile>(storage, QLatin1StringView(kProfilesKey), u"список серверов"_s);
+    const QLatin1StringView key(kProfilesKey);
+    const std::optional<KvStore::EncodedText> stored = storage.encodedText(key);
+    Preload preload = std::exchange(preloaded(), {});
+    const bool same = preload.list.valid() && preload.storage == &storage && stored && stored->member == preload.source;
+    PartialList<Profile> read = same ? preload.list.get() : readStoredList<Profile>(stored);
+    return acceptStoredList(storage, key, u"список серверов"_s, std::move(read));
 }
 
 void ProfileRepository::save(QList<Profile> next)
@@ -99,6 +129,9 @@ void ProfileRepository::removeBySubscription(const QString& subscriptionId)
 QList<Profile> ProfileRepository::bySubscription(const QString& subscriptionId) const
 {
     QList<Profile> result;
+    // Counted first: a list of thousands regrown step by step holds twice its size.
+    result.reserve(std::count_if(profiles.cbegin(), profiles.cend(),
+                                 [&](const Profile& p) { return belongsTo(p, subscriptionId); }));
     for (const auto& profile : profiles)
         if (belongsTo(profile, subscriptionId))
             result.append(profile);

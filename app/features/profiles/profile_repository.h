@@ -19,6 +19,12 @@ public:
     static constexpr auto kProfilesKey = "saved_profiles";
     static constexpr auto kActiveIdKey = "active_profile_id";
 
+    // Starts reading the stored list on another thread, so that it is ready
+    // by the time start-up makes the first repository of `storage`; that one
+    // takes it when the store still holds the same text. Call it once the
+    // language is in force: a profile without a name takes its untitled name.
+    static void preload(KvStore& storage);
+
     // Throws the store's "KvStore.init() не вызван" when no store is open.
     ProfileRepository();
     explicit ProfileRepository(KvStore& storage);

@@ -22,6 +22,13 @@ bool isDigit(QChar c)
 
 JsonReader::JsonReader(QStringView text) : m_text(text) {}
 
+void JsonReader::restart(QStringView text)
+{
+    m_text = text;
+    m_pos = 0;
+    m_first.clear();
+}
+
 void JsonReader::fail(const std::string& what) const
 {
     throw JsonReadError(what + " at offset " + std::to_string(m_pos));

@@ -26,6 +26,9 @@ public:
     enum class Kind { null, boolean, number, string, array, object };
 
     explicit JsonReader(QStringView text);
+    // Reads `text` from its start, keeping the texts shared so far: the
+    // elements of one list, read one by one, share them as in one text.
+    void restart(QStringView text);
 
     // The kind of the next value, judged by its first character.
     Kind peek();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include <QList>
 #include <QString>
 
@@ -7,6 +11,7 @@
 
 #include "json_reader.h"
 #include "json_writer.h"
+#include "utf8_json_string.h"
 
 namespace norv {
 
@@ -83,6 +88,37 @@ PartialList<Record> readJsonListPartly(const QString& text)
         reader.expectEnd();
     } catch (const JsonReadError&) {
         ++result.unreadable;
+    }
+    return result;
+}
+
+// A stored list as the store file holds it (`quoted`, a JSON string in
+// UTF-8), read element by element: the list is never held as one text.
+// Reads as readJsonListPartly reads the decoded text.
+template <typename Record>
+PartialList<Record> readEncodedJsonListPartly(std::string_view quoted)
+{
+    const QByteArray list = unescapeUtf8JsonString(quoted);
+    if (list.isEmpty())
+        return {};
+    const std::optional<std::vector<std::string_view>> elements = jsonArrayElements(
+        std::string_view(list.constData(), size_t(list.size())));
+    if (!elements)
+        return readJsonListPartly<Record>(QString::fromUtf8(list));
+    PartialList<Record> result;
+    result.records.reserve(qsizetype(elements->size()));
+    JsonReader reader{QStringView()};
+    QString text;
+    for (const std::string_view element : *elements) {
+        text = QString::fromUtf8(element.data(), qsizetype(element.size()));
+        try {
+            reader.restart(text);
+            Record record = Record::readJson(reader);
+            reader.expectEnd();
+            result.records.append(std::move(record));
+        } catch (const JsonReadError&) {
+            ++result.unreadable;
+        }
     }
     return result;
 }

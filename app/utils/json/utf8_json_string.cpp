@@ -1,5 +1,6 @@
 #include "utf8_json_string.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
@@ -158,6 +159,12 @@ QString decodeUtf8JsonString(std::string_view quoted)
     const std::string_view inner = quoted.substr(1, quoted.size() - 2);
     if (inner.find('\\') == std::string_view::npos)
         return QString::fromUtf8(inner.data(), qsizetype(inner.size()));
+    return QString::fromUtf8(unescapeUtf8JsonString(quoted));
+}
+
+QByteArray unescapeUtf8JsonString(std::string_view quoted)
+{
+    const std::string_view inner = quoted.substr(1, quoted.size() - 2);
     QByteArray utf8;
     utf8.reserve(qsizetype(inner.size()));
     const char* p = inner.data();
@@ -185,7 +192,57 @@ QString decodeUtf8JsonString(std::string_view quoted)
         }
         appendUtf8(utf8, code);
     }
-    return QString::fromUtf8(utf8);
+    return utf8;
+}
+
+std::optional<std::vector<std::string_view>> jsonArrayElements(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const auto trimmed = [&blank](std::string_view part) {
+        while (!part.empty() && blank(part.front()))
+            part.remove_prefix(1);
+        while (!part.empty() && blank(part.back()))
+            part.remove_suffix(1);
+        return part;
+    };
+    const std::string_view whole = trimmed(text);
+    if (whole.size() < 2 || whole.front() != '[' || whole.back() != ']')
+        return std::nullopt;
+    std::vector<std::string_view> elements;
+    if (trimmed(whole.substr(1, whole.size() - 2)).empty())
+        return elements;
+    int depth = 0;
+    size_t start = 1;
+    for (size_t i = 1; i < whole.size(); ++i) {
+        const char c = whole[i];
+        if (c == '"') {
+            // The closing quote is the first one after an even run of backslashes.
+            for (;;) {
+                i = whole.find('"', i + 1);
+                if (i == std::string_view::npos)
+                    return std::nullopt;
+                size_t backslashes = 0;
+                while (whole[i - 1 - backslashes] == '\\')
+                    ++backslashes;
+                if (backslashes % 2 == 0)
+                    break;
+            }
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth >= 0)
+                continue;
+            if (i != whole.size() - 1)
+                return std::nullopt;
+            elements.push_back(trimmed(whole.substr(start, i - start)));
+        } else if (c == ',' && depth == 0) {
+            elements.push_back(trimmed(whole.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    if (depth != -1 || std::any_of(elements.cbegin(), elements.cend(), [](auto e) { return e.empty(); }))
+        return std::nullopt;
+    return elements;
 }
 
 } // namespace norv

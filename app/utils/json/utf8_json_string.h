@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
+#include <vector>
+
+#include <QByteArray>
 
 #include <QString>
 
@@ -18,5 +22,12 @@ std::size_t endOfUtf8JsonString(std::string_view text, std::size_t at);
 
 // The text of a quoted JSON string that endOfUtf8JsonString accepted.
 QString decodeUtf8JsonString(std::string_view quoted);
+// The same text in UTF-8.
+QByteArray unescapeUtf8JsonString(std::string_view quoted);
+
+// The elements of the JSON array `text`, as they stand, found by their
+// brackets, commas and strings alone (each is read on its own later).
+// None when `text` is not an array of that shape.
+std::optional<std::vector<std::string_view>> jsonArrayElements(std::string_view text);
 
 } // namespace norv

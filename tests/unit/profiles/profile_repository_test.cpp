@@ -172,6 +172,31 @@ TEST_F(ProfileRepositoryTest, UnreadableRecordsAreSkippedAndTheStoredTextIsKeptA
     }
 }
 
+// A list read ahead on another thread is the list read in place, from a
+// store file as this version writes it; a list changed after the read
+// started is read again.
+TEST_F(ProfileRepositoryTest, APreloadedListIsTheStoredOne)
+{
+    QList<Profile> written;
+    for (int i = 0; i < 300; ++i) { // long enough to stay encoded in the store
+        Profile p = profile(u"sub-vless-%1"_s.arg(i), u"sub"_s);
+        p.name = u"Сервер «%1» 🙂 \"q\"\\"_s.arg(i);
+        p.rawKey = u"vless://id@h:1?type=tcp#%1"_s.arg(i);
+        p.expiresAt = QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5));
+        written.append(p);
+    }
+    ProfileRepository(store()).replaceAll(written);
+    kv.reset();
+
+    EXPECT_EQ(ProfileRepository(store()).getAll(), written);
+    ProfileRepository::preload(store());
+    EXPECT_EQ(ProfileRepository(store()).getAll(), written);
+
+    ProfileRepository::preload(store());
+    store().setString(u"saved_profiles"_s, Profile::listToJson(written.mid(0, 2)));
+    EXPECT_EQ(ProfileRepository(store()).getAll(), written.mid(0, 2));
+}
+
 TEST_F(ProfileRepositoryTest, StoredProfileWithoutNameGetsTheUntitledName)
 {
     testsupport::InterfaceLanguage english(AppLanguage::en);

@@ -300,7 +300,8 @@ TEST_F(AppStateLibraryTest, FailedImportsStoreNothing)
         {"an HTTP error", {500, "oops", {}}, u"Failed to load subscription: Connection error: "_s},
         {"more servers than anyone can use",
          {200, manyLinks(AppState::kMaxServers + 1), {}},
-         u"The subscription holds 20001 servers; at most 20000 can be imported"_s},
+         u"The subscription holds %1 servers; at most %2 can be imported"_s.arg(AppState::kMaxServers + 1)
+             .arg(AppState::kMaxServers)},
     };
     AppState& state = makeState();
     for (const Case& c : cases) {
