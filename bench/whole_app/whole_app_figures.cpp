@@ -42,12 +42,14 @@
 #include "features/subscriptions/subscription_repository.h"
 #include "journey_environment.h"
 #include "storage/kv_store.h"
+#include "virtual_display.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using testsupport::AppDriver;
 using testsupport::JourneyEnvironment;
 using testsupport::TestServer;
+using testsupport::VirtualDisplay;
 
 namespace {
 
@@ -287,36 +289,6 @@ Floor startAndMemory(const Settings& settings, Table& table, const QString& disp
     }
     return {median(allFloorStarts), median(allFloorRss)};
 }
-
-// An Xvfb server of our own, ended when the run is over.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        // -displayfd 1: the server picks a free display and prints its number.
-        m_server.start(u"Xvfb"_s,
-                       {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s});
-        QDeadlineTimer deadline(10s);
-        while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning && !deadline.hasExpired())
-            m_server.waitForReadyRead(100);
-        if (!m_server.canReadLine())
-            throw std::runtime_error("Xvfb did not start");
-        m_name = u":"_s + QString::fromLatin1(m_server.readLine().trimmed());
-    }
-    ~VirtualDisplay()
-    {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-        m_server.waitForFinished();
-    }
-
-    QString name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
-};
 
 void idleRows(Table& table, const QString& what, qint64 pid, std::chrono::seconds duration, double maxWakesPerSecond,
               const QString& wakeTarget)

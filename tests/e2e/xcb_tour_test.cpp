@@ -15,41 +15,13 @@
 
 #include "journey_environment.h"
 #include "test_support.h"
+#include "virtual_display.h"
 #include "vpn_stack.h"
 
 using namespace Qt::StringLiterals;
 using namespace testsupport;
 
 namespace {
-
-// An Xvfb server of our own, ended by its id when the test goes.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        // -displayfd 1: the server picks a free display and prints its number.
-        m_server.start(u"Xvfb"_s,
-                       {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s});
-        if (!waitUntil([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; },
-                       std::chrono::seconds(10))
-            || !m_server.canReadLine())
-            throw std::runtime_error("Xvfb did not start");
-        m_name = u":"_s + QString::fromLatin1(m_server.readLine().trimmed());
-    }
-    ~VirtualDisplay()
-    {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-        m_server.waitForFinished();
-    }
-
-    QString name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
-};
 
 class Tour : public ::testing::Test {
 protected:
