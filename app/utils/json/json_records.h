@@ -98,19 +98,17 @@ PartialList<Record> readJsonListPartly(const QString& text)
 template <typename Record>
 PartialList<Record> readEncodedJsonListPartly(std::string_view quoted)
 {
-    const QByteArray list = unescapeUtf8JsonString(quoted);
-    if (list.isEmpty())
-        return {};
-    const std::optional<std::vector<std::string_view>> elements = jsonArrayElements(
-        std::string_view(list.constData(), size_t(list.size())));
-    if (!elements)
-        return readJsonListPartly<Record>(QString::fromUtf8(list));
+    const std::optional<std::vector<std::string_view>> elements = encodedJsonArrayElements(quoted);
+    if (!elements) {
+        const QString text = QString::fromUtf8(unescapeUtf8JsonString(quoted));
+        return readJsonListPartly<Record>(text);
+    }
     PartialList<Record> result;
     result.records.reserve(qsizetype(elements->size()));
     JsonReader reader{QStringView()};
     QString text;
     for (const std::string_view element : *elements) {
-        text = QString::fromUtf8(element.data(), qsizetype(element.size()));
+        text = QString::fromUtf8(unescapeUtf8Json(element));
         try {
             reader.restart(text);
             Record record = Record::readJson(reader);

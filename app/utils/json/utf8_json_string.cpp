@@ -164,7 +164,11 @@ QString decodeUtf8JsonString(std::string_view quoted)
 
 QByteArray unescapeUtf8JsonString(std::string_view quoted)
 {
-    const std::string_view inner = quoted.substr(1, quoted.size() - 2);
+    return unescapeUtf8Json(quoted.substr(1, quoted.size() - 2));
+}
+
+QByteArray unescapeUtf8Json(std::string_view inner)
+{
     QByteArray utf8;
     utf8.reserve(qsizetype(inner.size()));
     const char* p = inner.data();
@@ -195,52 +199,78 @@ QByteArray unescapeUtf8JsonString(std::string_view quoted)
     return utf8;
 }
 
-std::optional<std::vector<std::string_view>> jsonArrayElements(std::string_view text)
+std::optional<std::vector<std::string_view>> encodedJsonArrayElements(std::string_view quoted)
 {
+    const std::string_view text = quoted.substr(1, quoted.size() - 2);
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    const auto trimmed = [&blank](std::string_view part) {
-        while (!part.empty() && blank(part.front()))
-            part.remove_prefix(1);
-        while (!part.empty() && blank(part.back()))
-            part.remove_suffix(1);
-        return part;
-    };
-    const std::string_view whole = trimmed(text);
-    if (whole.size() < 2 || whole.front() != '[' || whole.back() != ']')
-        return std::nullopt;
     std::vector<std::string_view> elements;
-    if (trimmed(whole.substr(1, whole.size() - 2)).empty())
-        return elements;
+    // The array's own text is read a character at a time from its escaped
+    // form; only brackets, commas, quotes and backslashes matter.
+    bool inString = false;
+    bool escaped = false;
     int depth = 0;
-    size_t start = 1;
-    for (size_t i = 1; i < whole.size(); ++i) {
-        const char c = whole[i];
-        if (c == '"') {
-            // The closing quote is the first one after an even run of backslashes.
-            for (;;) {
-                i = whole.find('"', i + 1);
-                if (i == std::string_view::npos)
-                    return std::nullopt;
-                size_t backslashes = 0;
-                while (whole[i - 1 - backslashes] == '\\')
-                    ++backslashes;
-                if (backslashes % 2 == 0)
-                    break;
+    bool ended = false;
+    bool content = false; // something but blanks since the element began
+    size_t start = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t at = i;
+        char c = text[i++];
+        if (c == '\\') {
+            const char letter = text[i++];
+            if (letter == 'u') {
+                const auto* digits = reinterpret_cast<const unsigned char*>(text.data() + i);
+                const int code = hexQuad(digits, digits + 4);
+                c = code < 0x80 ? char(code) : 'x';
+                i += 4;
+            } else {
+                c = letter == '"' || letter == '\\' || letter == '/' ? letter : '\n';
             }
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (--depth >= 0)
-                continue;
-            if (i != whole.size() - 1)
-                return std::nullopt;
-            elements.push_back(trimmed(whole.substr(start, i - start)));
-        } else if (c == ',' && depth == 0) {
-            elements.push_back(trimmed(whole.substr(start, i - start)));
-            start = i + 1;
         }
+        if (ended) {
+            if (!blank(c))
+                return std::nullopt;
+            continue;
+        }
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (blank(c))
+            continue;
+        if (depth == 0) {
+            if (c != '[')
+                return std::nullopt;
+            depth = 1;
+            start = i;
+            continue;
+        }
+        if (depth == 1 && (c == ',' || c == ']')) {
+            if (!content && (c == ',' || !elements.empty()))
+                return std::nullopt;
+            if (content)
+                elements.push_back(text.substr(start, at - start));
+            content = false;
+            start = i;
+            if (c == ']') {
+                depth = 0;
+                ended = true;
+            }
+            continue;
+        }
+        content = true;
+        if (c == '"')
+            inString = true;
+        else if (c == '{' || c == '[')
+            ++depth;
+        else if (c == '}' || c == ']')
+            --depth;
     }
-    if (depth != -1 || std::any_of(elements.cbegin(), elements.cend(), [](auto e) { return e.empty(); }))
+    if (!ended)
         return std::nullopt;
     return elements;
 }

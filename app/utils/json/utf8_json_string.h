@@ -25,9 +25,12 @@ QString decodeUtf8JsonString(std::string_view quoted);
 // The same text in UTF-8.
 QByteArray unescapeUtf8JsonString(std::string_view quoted);
 
-// The elements of the JSON array `text`, as they stand, found by their
-// brackets, commas and strings alone (each is read on its own later).
-// None when `text` is not an array of that shape.
-std::optional<std::vector<std::string_view>> jsonArrayElements(std::string_view text);
+// A JSON array held as the text of a quoted JSON string (`quoted`, as a
+// store file holds a list): where each of its elements stands in `quoted`,
+// found by brackets, commas and strings alone, so that each is decoded and
+// read on its own. None when the array is not of that shape.
+std::optional<std::vector<std::string_view>> encodedJsonArrayElements(std::string_view quoted);
+// The text of an element encodedJsonArrayElements found, in UTF-8.
+QByteArray unescapeUtf8Json(std::string_view encoded);
 
 } // namespace norv

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "utils/json/json_records.h"
 #include "utils/json/utf8_json_string.h"
 
 using norv::decodeUtf8JsonString;
@@ -69,4 +70,61 @@ TEST(Utf8JsonString, AnUnterminatedStringHasNoEnd)
     const std::vector<std::string> texts{"", "x", "\"", "\"abc", "\"abc\\\"", '"' + std::string(40, 'a')};
     for (const std::string& text : texts)
         EXPECT_EQ(endOfUtf8JsonString(text, 0), std::string::npos) << text;
+}
+
+namespace {
+
+// A record of one text member; anything else in it is skipped.
+struct Named {
+    QString name;
+
+    static Named readJson(norv::JsonReader& reader)
+    {
+        Named named;
+        reader.beginObject();
+        QStringView key;
+        while (reader.nextMember(key)) {
+            if (key == u"name")
+                named.name = reader.readString();
+            else
+                reader.skipValue();
+        }
+        return named;
+    }
+};
+
+} // namespace
+
+// A stored list read element by element from its escaped text reads as the
+// decoded text does, whatever its elements hold, and a list of another
+// shape goes to the reader of the whole text.
+TEST(Utf8JsonString, ListsReadElementByElementAsFromTheWholeText)
+{
+    const std::vector<std::string> lists{
+        "",
+        "[]",
+        " [ ] ",
+        R"([{"name":"a"},{"name":"b"}])",
+        R"( [ {"name" : "a" } ,
+            {"name":"b"} ] )",
+        R"([{"name":"[,]{}\"\\","x":[1,{"y":"]"}]},{"name":"é \u00e9 \ud83d\ude00"}])",
+        R"([{"name":"a"},{"name":5},{"name":"c"}])", // one bad element
+        R"([{"name":"a"},7,"x",{"name":"d"}])",
+        R"([{"name":"a"},])",
+        R"([,{"name":"a"}])",
+        R"([{"name":"a"}] x)",
+        R"([{"name":"a"},{"name":"b)",
+        R"({"name":"a"})",
+        "not json",
+    };
+    for (const std::string& list : lists) {
+        SCOPED_TRACE(list);
+        const std::string quoted = nlohmann::json(list).dump();
+        const auto byElement = norv::readEncodedJsonListPartly<Named>(quoted);
+        const auto whole = norv::readJsonListPartly<Named>(QString::fromStdString(list));
+        EXPECT_EQ(byElement.unreadable, whole.unreadable);
+        ASSERT_EQ(byElement.records.size(), whole.records.size());
+        for (qsizetype i = 0; i < whole.records.size(); ++i)
+            EXPECT_EQ(byElement.records[i].name, whole.records[i].name);
+    }
 }
