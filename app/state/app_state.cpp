@@ -93,7 +93,7 @@ AppState::AppState(Options options, QObject* parent)
     m_latencyNotify.setInterval(m_options.latencyNotifyInterval);
     QObject::connect(&m_latencyNotify, &QTimer::timeout, this, [this] {
         if (m_latenciesPending)
-            notifyLatencies();
+            notifyLatencies({});
     });
 }
 
@@ -391,12 +391,17 @@ QCoro::Task<void> AppState::refreshSubscription(QString subscriptionId)
                 m_subscriptionRepository.upsert(current->copyWith({.lastError = error}));
             } else {
                 const bool serving = m_status == ConnectionStatus::connected && belongsTo(m_selected, subscriptionId);
-                const QSet<QString> before = idsOf(profilesOf(subscriptionId));
+                const QList<Profile> before = profilesOf(subscriptionId);
                 const Subscription updated = current->copyWith(
                     {.meta = resolved.meta, .lastUpdatedAt = now(), .lastError = std::optional<QString>()});
-                m_subscriptionRepository.upsert(updated);
-                applyServers(updated, built, false);
-                reload = serving && idsOf(built) != before;
+                if (built == before && updated.meta == current->meta && !current->lastError) {
+                    // Only the time is new: a large library is not rewritten for it.
+                    m_subscriptionRepository.upsertUnsaved(updated);
+                } else {
+                    m_subscriptionRepository.upsert(updated);
+                    applyServers(updated, built, false);
+                    reload = serving && idsOf(built) != idsOf(before);
+                }
             }
             change.commit();
         }

@@ -180,6 +180,7 @@ public:
     QString routingModeName() const;
     int profileCount() const;
     bool anyProbing() const { return !m_probing.isEmpty(); }
+    QSet<QString> probingIds() const { return m_probing; }
 
     Q_INVOKABLE QCoro::QmlTask importKeyAsync(const QString& text);
     Q_INVOKABLE QCoro::QmlTask importSubscriptionAsync(const QString& url, const QVariant& makeActive = {});
@@ -198,6 +199,11 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Only the latencies or probing marks of these profiles changed, so that
+    // a list of thousands redraws just their rows. changed() comes as well
+    // when the selected profile is among them, and when a probe run starts
+    // or ends.
+    void latenciesChanged(const QStringList& profileIds);
     void notice(const QString& text);
 
 private:
@@ -230,12 +236,15 @@ private:
 
     void notify()
     {
+        // Whoever listens reads everything again, the latencies too.
         m_latenciesPending = false;
+        m_latencyChanges.clear();
         Q_EMIT changed();
     }
-    // For latency results: at once when none came lately, else once the
-    // interval is over, so that a list of thousands is not redrawn per server.
-    void notifyLatencies();
+    // For latency results of `profileIds`: at once when none came lately,
+    // else once the interval is over, so that a list of thousands is not
+    // redrawn per server.
+    void notifyLatencies(const QStringList& profileIds);
     QDateTime now() const;
     QCoro::Task<void> wait(std::chrono::milliseconds duration) const;
     std::optional<Profile> profileById(const QString& id) const;
@@ -286,6 +295,7 @@ private:
     QSet<QString> m_probing;
     QTimer m_latencyNotify;
     bool m_latenciesPending = false;
+    QSet<QString> m_latencyChanges;
     bool m_refreshingDue = false;
     QSet<QString> m_refreshing;
     bool m_noticesOpen = true;

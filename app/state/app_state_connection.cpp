@@ -347,23 +347,31 @@ QCoro::Task<void> AppState::probeTcp(QList<Profile> profiles)
         else
             m_latencies.insert(id, ms);
         m_probing.remove(id);
-        notifyLatencies();
+        notifyLatencies({id});
     };
     const LatencyProbe::Connector connector = m_options.tcpConnect;
     co_await LatencyProbe::tcpMany(std::move(targets), onResult, connector);
-    // The last results are shown now, not an interval later.
-    if (*alive && m_latenciesPending)
+    // The last results are shown now, not an interval later, and the run's end.
+    if (*alive)
         notify();
 }
 
-void AppState::notifyLatencies()
+void AppState::notifyLatencies(const QStringList& profileIds)
 {
+    m_latencyChanges.unite(QSet<QString>(profileIds.cbegin(), profileIds.cend()));
     if (m_latencyNotify.isActive()) {
         m_latenciesPending = true;
         return;
     }
-    notify();
+    m_latenciesPending = false;
+    const QStringList changedIds(m_latencyChanges.cbegin(), m_latencyChanges.cend());
+    m_latencyChanges.clear();
     m_latencyNotify.start();
+    if (changedIds.isEmpty())
+        return;
+    Q_EMIT latenciesChanged(changedIds);
+    if (m_selected && changedIds.contains(m_selected->id))
+        Q_EMIT changed();
 }
 
 void AppState::bindVpnStatus()
@@ -408,7 +416,7 @@ void AppState::onVpnDelay(const VpnDelays& delays)
         m_latencies.insert(it.key(), it.value());
         m_probing.remove(it.key());
     }
-    notifyLatencies();
+    notifyLatencies(delays.keys());
 }
 
 void AppState::scheduleHealthCheck()

@@ -105,9 +105,17 @@ void HomeSummary::setAppState(AppState* state)
     if (state == m_state)
         return;
     disconnect(m_stateSubscription);
+    disconnect(m_latencySubscription);
     m_state = state;
-    if (state)
+    if (state) {
         m_stateSubscription = connect(state, &AppState::changed, this, &HomeSummary::update);
+        // The selected server's own latency comes with changed(); the
+        // automatic choice shows the best of its subscription.
+        m_latencySubscription = connect(state, &AppState::latenciesChanged, this, [this] {
+            if (m_state && m_state->autoSelect())
+                update();
+        });
+    }
     Q_EMIT appStateChanged();
     update();
 }

@@ -105,6 +105,7 @@ private:
 
     QPointer<AppState> m_state;
     QMetaObject::Connection m_stateSubscription;
+    QMetaObject::Connection m_latencySubscription;
     std::optional<Subscription> m_subscription;
     ServerSummary m_server;
     SubscriptionLineContent m_line;

@@ -103,6 +103,15 @@ Row serverRow(const Profile& profile, bool selected, const ServersSnapshot& snap
     return row;
 }
 
+// A server the core would refuse shows why instead of a latency.
+std::optional<int> shownLatency(const Row& row, const QHash<QString, int>& latencies)
+{
+    const auto latency = latencies.constFind(row.profileId);
+    if (latency == latencies.cend() || !row.unusable.isEmpty())
+        return std::nullopt;
+    return *latency;
+}
+
 // Marks the first and last of rows [from, to) as the ends of one card.
 void closeCard(QList<Row>& rows, qsizetype from)
 {
@@ -382,8 +391,10 @@ void ServersModel::setAppState(AppState* state)
     if (m_state)
         disconnect(m_state, nullptr, this, nullptr);
     m_state = state;
-    if (m_state)
+    if (m_state) {
         connect(m_state, &AppState::changed, this, &ServersModel::refresh);
+        connect(m_state, &AppState::latenciesChanged, this, &ServersModel::onLatencies);
+    }
     Q_EMIT appStateChanged();
     refresh();
 }
@@ -438,6 +449,46 @@ void ServersModel::update(const ServersSnapshot& snapshot)
     }
 }
 
+void ServersModel::onLatencies(const QStringList& profileIds)
+{
+    if (m_state)
+        updateLatencies(profileIds, m_state->latencyMs(), m_state->probingIds());
+}
+
+void ServersModel::updateLatencies(const QStringList& profileIds, const QHash<QString, int>& latencies,
+                                   const QSet<QString>& probing)
+{
+    if (m_profileRowsStale) {
+        m_profileRows.clear();
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            if (!m_rows[i].profileId.isEmpty())
+                m_profileRows.insert(m_rows[i].profileId, i);
+        m_profileRowsStale = false;
+    }
+    QList<qsizetype> changed;
+    for (const QString& id : profileIds) {
+        const auto at = m_profileRows.constFind(id);
+        if (at == m_profileRows.cend())
+            continue;
+        Row& row = m_rows[*at];
+        const std::optional<int> latency = shownLatency(row, latencies);
+        const bool probed = probing.contains(id);
+        if (row.latency == latency && row.probing == probed)
+            continue;
+        row.latency = latency;
+        row.probing = probed;
+        changed.append(*at);
+    }
+    std::sort(changed.begin(), changed.end());
+    for (qsizetype i = 0; i < changed.size();) {
+        qsizetype last = i;
+        while (last + 1 < changed.size() && changed[last + 1] == changed[last] + 1)
+            ++last;
+        Q_EMIT dataChanged(index(int(changed[i])), index(int(changed[last])), {LatencyRole, ProbingRole});
+        i = last + 1;
+    }
+}
+
 void ServersModel::apply(QList<Row> next)
 {
     // Rows kept at both ends stay; the differing middle is replaced; kept
@@ -472,6 +523,8 @@ void ServersModel::apply(QList<Row> next)
 
     const qsizetype removed = oldSize - head - tail;
     const qsizetype inserted = newSize - head - tail;
+    if (removed > 0 || inserted > 0)
+        m_profileRowsStale = true;
     if (removed > 0) {
         beginRemoveRows({}, int(head), int(head + removed - 1));
         m_rows.remove(head, removed);

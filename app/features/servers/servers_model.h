@@ -157,6 +157,10 @@ public:
     static QString summaryText(const QString& title, const std::optional<QDateTime>& expiresAt, const QDateTime& now);
     // Brings the rows to those of `snapshot`, announcing only what changed.
     void update(const ServersSnapshot& snapshot);
+    // Redraws the latency and probing mark of these profiles' rows alone:
+    // probing thousands of servers must not rebuild every row per answer.
+    void updateLatencies(const QStringList& profileIds, const QHash<QString, int>& latencies,
+                         const QSet<QString>& probing);
     // Reads the state and the account again.
     Q_INVOKABLE void refresh();
 
@@ -169,10 +173,14 @@ Q_SIGNALS:
 
 private:
     void apply(QList<Row> next);
+    void onLatencies(const QStringList& profileIds);
 
     QPointer<AppState> m_state;
     QPointer<AccountController> m_account;
     QList<Row> m_rows;
+    // Profile id -> its row; rebuilt when rows come or go.
+    QHash<QString, qsizetype> m_profileRows;
+    bool m_profileRowsStale = true;
     Looks m_looks;
     int m_profileCount = 0;
     bool m_compact = false;

@@ -29,7 +29,7 @@ std::optional<Subscription> SubscriptionRepository::byId(const QString& id) cons
     return std::nullopt;
 }
 
-void SubscriptionRepository::upsert(const Subscription& subscription)
+QList<Subscription> SubscriptionRepository::upserted(const Subscription& subscription) const
 {
     QList<Subscription> next = subscriptions;
     const auto found = std::find_if(next.begin(), next.end(),
@@ -38,7 +38,17 @@ void SubscriptionRepository::upsert(const Subscription& subscription)
         *found = subscription;
     else
         next.prepend(subscription);
-    save(std::move(next));
+    return next;
+}
+
+void SubscriptionRepository::upsert(const Subscription& subscription)
+{
+    save(upserted(subscription));
+}
+
+void SubscriptionRepository::upsertUnsaved(const Subscription& subscription)
+{
+    subscriptions = upserted(subscription);
 }
 
 void SubscriptionRepository::remove(const QString& id)

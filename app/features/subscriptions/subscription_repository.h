@@ -25,12 +25,17 @@ public:
     std::optional<Subscription> byId(const QString& id) const;
     // Replaces the subscription with the same id in place, or puts it first.
     void upsert(const Subscription& subscription);
+    // Like upsert, in memory only: the list's next save writes it along.
+    // For what is not worth rewriting the store on its own (the time of a
+    // refresh that found nothing new).
+    void upsertUnsaved(const Subscription& subscription);
     void remove(const QString& id);
     // The list as it was before a change the store took back; writes nothing.
     void resetTo(QList<Subscription> kept) { subscriptions = std::move(kept); }
 
 private:
     QList<Subscription> load() const;
+    QList<Subscription> upserted(const Subscription& subscription) const;
     void save(QList<Subscription> next);
 
     KvStore& storage;

@@ -203,6 +203,44 @@ TEST_F(ServersModelTest, UpdatesTouchOnlyTheRowsThatChanged)
     EXPECT_EQ(reset.count(), 0);
 }
 
+// Latencies alone redraw their own rows, and leave the rows a full update
+// would give, before and after the rows move.
+TEST_F(ServersModelTest, LatencyUpdatesRedrawTheirRowsAsAFullUpdateWould)
+{
+    for (const bool compact : {false, true}) {
+        const auto rowsFor = [compact](const ServersSnapshot& s) {
+            return compact ? ServersModel::compactRowsFor(s) : ServersModel::rowsFor(s);
+        };
+        ServersModel model;
+        model.setCompact(compact);
+        ServersSnapshot s = snapshot();
+        s.latencies = {{u"a"_s, 30}};
+        model.update(s);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        s.latencies = {{u"a"_s, 30}, {u"b"_s, 80}, {u"k2"_s, -1}};
+        s.probing = {u"c"_s};
+        model.updateLatencies({u"b"_s, u"c"_s, u"k2"_s, u"a"_s, u"gone"_s}, s.latencies, s.probing);
+
+        EXPECT_EQ(model.rows(), rowsFor(s)) << compact;
+        QStringList redrawn;
+        for (const QList<QVariant>& range : changed)
+            for (int row = range[0].toModelIndex().row(); row <= range[1].toModelIndex().row(); ++row)
+                redrawn << model.rows()[row].profileId;
+        redrawn.sort();
+        EXPECT_EQ(redrawn, (QStringList{u"b"_s, u"c"_s, u"k2"_s})) << compact << ": a kept its value";
+
+        // Rows come and go; the next latency still lands on its own row.
+        s.groups[0].profiles.removeFirst();
+        s.standalone.prepend(profile(u"k0"_s, u"Key zero"_s));
+        model.update(s);
+        s.latencies.insert(u"c"_s, 55);
+        s.probing.clear();
+        model.updateLatencies({u"c"_s}, s.latencies, s.probing);
+        EXPECT_EQ(model.rows(), rowsFor(s)) << compact;
+    }
+}
+
 TEST_F(ServersModelTest, ARefreshedProfileShowsItsNewNameHostAndProtocol)
 {
     // The model keeps each profile's texts between updates; a subscription

@@ -418,13 +418,19 @@ TEST_F(AppStateConnectionTest, ABurstOfProbeResultsSharesNotificationsAndTheLast
         tcpResults.insert(host, 10 + i);
     }
     runTask(state.importKey(links.join(u'\n')));
-    QList<qsizetype> measuredSeen;
-    QObject::connect(&state, &AppState::changed, [&] { measuredSeen.append(state.latencyMs().size()); });
+    QStringList seen;
+    QObject::connect(&state, &AppState::changed,
+                     [&] { seen.append(u"all, %1 measured"_s.arg(state.latencyMs().size())); });
+    QObject::connect(&state, &AppState::latenciesChanged,
+                     [&](const QStringList& ids) { seen.append(u"%1 rows"_s.arg(ids.size())); });
+    // The selected server's result would tell everyone at once.
+    QList<Profile> others = state.profiles();
+    others.removeIf([&](const Profile& p) { return p.id == state.selected()->id; });
 
-    runTask(state.probeLatencies(state.profiles()));
+    runTask(state.probeLatencies(others));
 
-    // Probing starts, the first result shows at once, the rest together at the end.
-    EXPECT_EQ(measuredSeen, (QList<qsizetype>{0, 1, 12}));
+    // Probing starts, the first result's row shows at once, the rest together at the end.
+    EXPECT_EQ(seen, (QStringList{u"all, 0 measured"_s, u"1 rows"_s, u"all, 11 measured"_s}));
     EXPECT_FALSE(state.anyProbing());
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "features/profiles/profile_factory.h"
 #include "features/profiles/profile_repository.h"
@@ -24,7 +25,7 @@ QByteArray manyLinks(qsizetype count)
 {
     QByteArray links;
     for (qsizetype i = 0; i < count; ++i)
-        links += vlessLink(u"a.example"_s, u"N"_s, int(1 + i)).toUtf8() + '\n';
+        links += vlessLink(u"a%1.example"_s.arg(i), u"N"_s).toUtf8() + '\n';
     return links;
 }
 
@@ -161,9 +162,11 @@ TEST_F(AppStateLibraryTest, EachOperationIsOneWrite)
     const std::vector<std::pair<const char*, std::function<void()>>> operations{
         {"pasting 50 keys", [&] { runTask(state.importKey(keys.join(u'\n'))); }},
         {"a new subscription", [&] { runTask(state.importSubscription(subscription)); }},
-        {"its refresh",
+        {"its refresh with a server more",
          [&] {
              clock = clock.addDays(2);
+             serve(u"/sub"_s, {vlessLink(u"a.example"_s, u"A"_s), vlessLink(u"b.example"_s, u"B"_s),
+                               vlessLink(u"c.example"_s, u"C"_s)});
              runTask(state.refreshSubscription(Subscription::idForUrl(subscription)));
          }},
         {"choosing automatically", [&] { runTask(state.selectAuto(Subscription::idForUrl(subscription))); }},
@@ -176,6 +179,60 @@ TEST_F(AppStateLibraryTest, EachOperationIsOneWrite)
         before = writes.landed();
     }
     EXPECT_EQ(state.profiles().size(), 50);
+}
+
+// A refresh that brings the same servers and the same details leaves the
+// store file as it was (with 50,000 servers it is tens of megabytes); its
+// time is shown at once and saved with the next change.
+TEST_F(AppStateLibraryTest, RefreshThatFindsNothingNewWritesNothing)
+{
+    const QStringList links{vlessLink(u"a.example"_s, u"A"_s), vlessLink(u"b.example"_s, u"B"_s)};
+    struct Case {
+        const char* what;
+        std::function<void(const QString& id)> before; // runs ahead of the refresh
+        QStringList servedLinks;
+        QString servedTitle;
+        bool written;
+    };
+    const QList<Case> cases{
+        {"the same servers and details", {}, links, u"Norv"_s, false},
+        {"a server renamed", {}, {links[0], vlessLink(u"b.example"_s, u"Bravo"_s)}, u"Norv"_s, true},
+        {"the servers in another order", {}, {links[1], links[0]}, u"Norv"_s, true},
+        {"a new title", {}, links, u"Renamed"_s, true},
+        {"an error to clear",
+         [&](const QString& id) {
+             served[u"/sub"_s].status = 503;
+             runTask(state->refreshSubscription(id));
+         },
+         links, u"Norv"_s, true},
+    };
+    for (const Case& c : cases) {
+        useFreshStore(c.what);
+        AppState& state = makeState();
+        const QString id = Subscription::idForUrl(serve(u"/sub"_s, links));
+        ASSERT_TRUE(runTask(state.importSubscription(url(u"/sub"_s))).success) << c.what;
+        if (c.before)
+            c.before(id);
+        WriteCounter writes(dir.path(), QString::fromLatin1(c.what) + u".json"_s);
+        const QDateTime modified = QFileInfo(store().file()).lastModified();
+        clock = clock.addDays(2);
+        serve(u"/sub"_s, c.servedLinks, c.servedTitle);
+
+        runTask(state.refreshSubscription(id));
+
+        EXPECT_EQ(writes.landed(), c.written ? 1 : 0) << c.what;
+        if (!c.written)
+            EXPECT_EQ(QFileInfo(store().file()).lastModified(), modified) << c.what;
+        EXPECT_EQ(state.subscriptions().first().lastUpdatedAt, clock) << c.what;
+        EXPECT_EQ(state.subscriptions().first().lastError, std::nullopt) << c.what;
+        EXPECT_EQ(SubscriptionRepository(store()).getAll().first().lastUpdatedAt == clock, c.written)
+            << c.what << ": saved only with a change";
+        if (!c.written) {
+            importServers(u"/other"_s, {u"c.example"_s}, false);
+            EXPECT_EQ(SubscriptionRepository(store()).byId(id)->lastUpdatedAt, clock)
+                << c.what << ": the list's next save takes the time along";
+        }
+    }
 }
 
 // A disk that cannot take the write fails the import with its own message;
