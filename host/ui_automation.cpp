@@ -360,6 +360,18 @@ QJsonObject UiAutomation::handle(const QJsonObject& request)
             return failure(u"cannot save a picture of the window to %1"_s.arg(path));
         return {{u"ok"_s, true}, {u"width"_s, image.width()}, {u"height"_s, image.height()}};
     }
+    if (command == u"set") {
+        // A property of a named item, for what no pointer reaches in time:
+        // scrolling a list of thousands of rows from end to end.
+        QString error;
+        QQuickItem* item = target(request, &error);
+        if (!item)
+            return failure(error);
+        const QByteArray property = request.value(u"property"_s).toString().toUtf8();
+        if (!item->setProperty(property.constData(), request.value(u"value"_s).toVariant()))
+            return failure(u"cannot set %1"_s.arg(QString::fromUtf8(property)));
+        return {{u"ok"_s, true}};
+    }
     if (command == u"resize") {
         main->resize(request.value(u"width"_s).toInt(), request.value(u"height"_s).toInt());
         return {{u"ok"_s, true}};

@@ -21,6 +21,7 @@ namespace norv {
 //   {"do":"press"|"move"|"release", ...}   the parts of a click or a drag
 //   {"do":"type","text":T}  {"do":"key","key":"Return"|"Backspace"|...}
 //   {"do":"texts"}                          every text shown in the window
+//   {"do":"set","name":N,"property":P,"value":V}  a property of the first shown item N
 //   {"do":"resize","width":W,"height":H}  {"do":"minimize"}  {"do":"restore"}  {"do":"close"}
 //   {"do":"grab","path":P}                 a PNG of the window as drawn, at the absolute path P
 // Input goes through the window system queue, as a user's would.

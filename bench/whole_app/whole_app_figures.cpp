@@ -29,6 +29,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLocale>
 #include <QMap>
 #include <QProcess>
@@ -386,14 +388,64 @@ std::vector<long long> frameTimes(AppDriver& app)
     return times;
 }
 
+// Properties of the servers list.
+QJsonObject listProperties(AppDriver& app, const QStringList& properties)
+{
+    const QJsonArray lists = app.items(u"serversList"_s, properties);
+    if (lists.isEmpty())
+        throw std::runtime_error("the servers list is gone");
+    return lists.first().toObject().value(u"properties"_s).toObject();
+}
+
+void scrollListTo(AppDriver& app, double contentY)
+{
+    app.request(
+        {{u"do"_s, u"set"_s}, {u"name"_s, u"serversList"_s}, {u"property"_s, u"contentY"_s}, {u"value"_s, contentY}});
+}
+
+// The longest time between two frames reported in [from, to].
+double longestGapMs(AppDriver& app, long long from, long long to)
+{
+    long long longest = 0;
+    long long previous = 0;
+    for (long long frame : frameTimes(app)) {
+        if (frame < from || frame > to)
+            continue;
+        if (previous)
+            longest = std::max(longest, frame - previous);
+        previous = frame;
+    }
+    return double(longest) / 1e6;
+}
+
+QDateTime modifiedAt(const QString& file)
+{
+    return QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
+}
+
+// One subscription of 50,000 servers, as a user lives with it: pasted and
+// drawn, scrolled from end to end while its servers are probed, then
+// refreshed with nothing new. The frame meter has the window draw without
+// pause, so a blocked interface shows as a gap between frames.
 void largeSubscription(Table& table)
 {
-    constexpr int kServers = 5000;
+    constexpr int kServers = 50'000;
+    // Servers share the listeners and differ by their user ids, as the
+    // servers of a real subscription differ by more than their address.
+    constexpr int kListeners = 200;
+    const QString what = u"subscription of 50,000 servers: "_s;
     JourneyEnvironment world;
+    std::vector<TestServer> listeners;
+    for (int i = 0; i < kListeners; ++i)
+        listeners.push_back(world.addServer({}, 11 + i));
     std::vector<TestServer> servers;
     servers.reserve(kServers);
-    for (int i = 0; i < kServers; ++i)
-        servers.push_back(world.addServer(u"Server %1"_s.arg(i), 11 + i % 200));
+    for (int i = 0; i < kServers; ++i) {
+        TestServer server = listeners[size_t(i % kListeners)];
+        server.name = u"Server %1"_s.arg(i);
+        server.userId = u"0f6e54b2-6c1b-4b52-9a3d-%1"_s.arg(i, 12, 10, QChar(u'0'));
+        servers.push_back(std::move(server));
+    }
     world.serveSubscription(u"Bench Pool"_s, servers);
     QProcessEnvironment meter;
     meter.insert(u"NORV_FRAME_METER"_s, u"1"_s);
@@ -403,7 +455,7 @@ void largeSubscription(Table& table)
     const long long pasted = nowNs();
     app->request({{u"do"_s, u"click"_s}, {u"name"_s, u"manualKeyAdd"_s}});
     while (app->items(u"row_*"_s).isEmpty()) {
-        if (nowNs() - pasted > 30'000'000'000LL)
+        if (nowNs() - pasted > 60'000'000'000LL)
             throw std::runtime_error("the servers never appeared");
         spin(2ms);
     }
@@ -419,32 +471,59 @@ void largeSubscription(Table& table)
             }
     }
     const double importSeconds = double(drawn - pasted) / 1e9;
-    table.row(u"subscription of 5,000 servers: import to the list drawn"_s, number(importSeconds, 3) + u" s"_s,
-              u"< 1 s"_s, {}, importSeconds < 1.0);
+    table.row(what + u"import to the list drawn"_s, number(importSeconds, 3) + u" s"_s, u"< 2 s"_s, {},
+              importSeconds < 2.0);
 
-    // Measuring every server: the button shows progress until the last answer.
-    app->click(u"tab1"_s);
-    const auto probing = [&] {
-        const QJsonArray buttons = app->items(u"checkPingButton"_s, {u"loading"_s});
+    // Importing starts measuring every server; meanwhile the list goes from
+    // its top to its end, three screens a frame, so that every frame shows
+    // rows never built before.
+    app->waitForGone(u"manualKeyInput"_s, {}, 20s);
+    const long long scrollStarted = nowNs();
+    int steps = 0;
+    for (;;) {
+        const QJsonObject list = listProperties(*app, {u"contentY"_s, u"atYEnd"_s, u"height"_s});
+        if (list.value(u"atYEnd"_s).toBool())
+            break;
+        if (++steps > kServers)
+            throw std::runtime_error("the list never reached its end");
+        scrollListTo(*app, list.value(u"contentY"_s).toDouble() + 3 * list.value(u"height"_s).toDouble());
+        spin(16ms);
+    }
+    const long long scrolled = nowNs();
+    log(u"scrolling took %1 s in %2 steps"_s.arg(number(double(scrolled - scrollStarted) / 1e9, 2)).arg(steps));
+    const double scrollGap = longestGapMs(*app, scrollStarted, scrolled);
+    table.row(what + u"longest frame gap scrolling end to end"_s, number(scrollGap, 1) + u" ms"_s, u"≤ 50 ms"_s, {},
+              scrollGap <= 50);
+
+    // Back at the top, where the button shows progress until the last answer.
+    const QJsonObject list = listProperties(*app, {u"originY"_s, u"topMargin"_s});
+    scrollListTo(*app, list.value(u"originY"_s).toDouble() - list.value(u"topMargin"_s).toDouble());
+    const auto loading = [&](const QString& name) {
+        const QJsonArray buttons = app->items(name, {u"loading"_s});
         return !buttons.isEmpty()
                && buttons.first().toObject().value(u"properties"_s).toObject().value(u"loading"_s).toBool();
     };
     app->waitFor(
-        u"the probes to end"_s, [&] { return !probing(); }, 120s);
+        u"the probes to end"_s, [&] { return !loading(u"checkPingButton"_s); }, 300s);
     const long long probed = nowNs();
-    long long longestGap = 0;
-    long long previous = 0;
-    for (long long frame : frameTimes(*app)) {
-        if (frame < drawn || frame > probed)
-            continue;
-        if (previous)
-            longestGap = std::max(longestGap, frame - previous);
-        previous = frame;
-    }
-    const double gapMs = double(longestGap) / 1e6;
     log(u"probing took %1 s"_s.arg(number(double(probed - pasted) / 1e9, 2)));
-    table.row(u"subscription of 5,000 servers: longest frame gap while probing"_s, number(gapMs, 1) + u" ms"_s,
-              u"≤ 50 ms"_s, {}, gapMs <= 50);
+    const double probeGap = longestGapMs(*app, drawn, probed);
+    table.row(what + u"longest frame gap from drawn to the last probe"_s, number(probeGap, 1) + u" ms"_s, u"≤ 50 ms"_s,
+              {}, probeGap <= 50);
+
+    // The subscription's server answers the same list again.
+    const QString store = world.storeFile();
+    const QDateTime modified = modifiedAt(store);
+    const size_t fetches = world.subscriptions.requests().size();
+    app->click(u"moreButton"_s);
+    app->click(u"refreshAction"_s);
+    app->waitFor(
+        u"the refresh to end"_s,
+        [&] { return world.subscriptions.requests().size() > fetches && !loading(u"refreshAction"_s); }, 60s);
+    spin(500ms);
+    const bool untouched = modifiedAt(store) == modified;
+    table.row(what + u"a refresh that changes nothing"_s, untouched ? u"no write"_s : u"store rewritten"_s,
+              u"no write"_s, {}, untouched);
 }
 
 // A finished command: its wall time, its peak memory and its exit code.

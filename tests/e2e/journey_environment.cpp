@@ -22,8 +22,8 @@ const QString kSubscriptionPath = u"/sub/Zq8pT2vN"_s;
 
 QString TestServer::link() const
 {
-    return u"vless://0f6e54b2-6c1b-4b52-9a3d-1f2e3d4c5b6a@%1:%2?type=tcp&security=none#%3"_s.arg(
-        address, QString::number(port), QString::fromUtf8(QUrl::toPercentEncoding(name)));
+    return u"vless://%1@%2:%3?type=tcp&security=none#%4"_s.arg(userId, address, QString::number(port),
+                                                               QString::fromUtf8(QUrl::toPercentEncoding(name)));
 }
 
 JourneyEnvironment::JourneyEnvironment()

@@ -24,6 +24,8 @@ struct TestServer {
     QString name;
     QString address; // 127.0.0.N: the fake core tells servers apart by address
     quint16 port = 0;
+    // Servers that share an address and port differ by their user.
+    QString userId = QStringLiteral("0f6e54b2-6c1b-4b52-9a3d-1f2e3d4c5b6a");
     QString link() const;
 };
 

@@ -33,6 +33,7 @@ Window {
     TextField { objectName: "field"; y: 50; width: 200; height: 40 }
     Text { objectName: "hidden"; text: "Never seen"; visible: false }
     ListView {
+        objectName: "list"
         y: 100; width: 300; height: 100; clip: true
         model: 20
         delegate: Text { objectName: "row_" + index; height: 40; text: "Row " + index }
@@ -149,6 +150,16 @@ TEST_F(UiAutomationTest, DescribesWhatTheUserCanSee)
     const QJsonObject row = ask({{u"do"_s, u"click"_s}, {u"name"_s, u"row_*"_s}, {u"containing"_s, u"Row 1"_s}});
     EXPECT_TRUE(row.value(u"ok"_s).toBool());
     EXPECT_DOUBLE_EQ(row.value(u"y"_s).toDouble(), 160) << "the centre of the second row";
+
+    const auto set = [&](const QString& property, const QJsonValue& value) {
+        return ask({{u"do"_s, u"set"_s}, {u"name"_s, u"list"_s}, {u"property"_s, property}, {u"value"_s, value}})
+            .value(u"ok"_s)
+            .toBool();
+    };
+    EXPECT_TRUE(set(u"contentY"_s, 400));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onlyItem(u"row_10"_s).value(u"shown"_s).toBool(); }))
+        << "scrolled ten rows down";
+    EXPECT_FALSE(set(u"noSuchProperty"_s, 1));
 
     const QJsonObject unknown = ask({{u"do"_s, u"fly"_s}});
     EXPECT_FALSE(unknown.value(u"ok"_s).toBool());
