@@ -72,8 +72,8 @@ Item {
             visible: root.powerState === Power.On
             opacity: breathe.value
 
-            // The colour is faint: moving the opacity one colour level at a
-            // time draws what sixty frames a second would.
+            // The colour is faint: moving the opacity one shade on screen at
+            // a time draws what sixty frames a second would.
             BreathingOpacity {
                 id: breathe
                 objectName: "breathe"
@@ -81,7 +81,7 @@ Item {
                 from: 0.55
                 to: 1.0
                 halfCycle: 1200
-                step: 1 / (255 * AppTheme.colors.positiveSoft.a)
+                step: shadeStep(halo.color, AppTheme.colors.background)
             }
         }
 

@@ -41,6 +41,16 @@ double BreathCurve::untilNextStep(qint64 elapsedMs) const
     return std::max(until, shortestStepMs);
 }
 
+double BreathCurve::shadeStep(const QColor& color, const QColor& backdrop)
+{
+    const double contrast = std::max({std::abs(color.redF() - backdrop.redF()),
+                                      std::abs(color.greenF() - backdrop.greenF()),
+                                      std::abs(color.blueF() - backdrop.blueF())});
+    const double span = color.alphaF() * contrast;
+    // Nothing to see moves: one step from one end to the other.
+    return span > 0 ? 1 / (255 * span) : 1;
+}
+
 BreathingOpacity::BreathingOpacity(QObject* parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);

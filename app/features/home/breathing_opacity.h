@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -20,6 +21,11 @@ struct BreathCurve {
     // Milliseconds from `elapsedMs` until the opacity has moved by `step`, or
     // until it turns, whichever comes first.
     double untilNextStep(qint64 elapsedMs) const;
+
+    // The opacity change that moves `color`, drawn over `backdrop`, by one
+    // shade of the 8-bit channel that moves most: the screen shows nothing
+    // between two such steps.
+    static double shadeStep(const QColor& color, const QColor& backdrop);
 };
 
 // The curve above, played in steps. A faint colour has only a handful of
@@ -50,6 +56,10 @@ public:
     double step() const { return m_curve.step; }
     void setStep(double step) { setCurve(&BreathCurve::step, step); }
     double value() const { return m_value; }
+    Q_INVOKABLE double shadeStep(const QColor& color, const QColor& backdrop) const
+    {
+        return BreathCurve::shadeStep(color, backdrop);
+    }
 
 Q_SIGNALS:
     void runningChanged();

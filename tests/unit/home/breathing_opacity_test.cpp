@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include <QColor>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +43,26 @@ TEST(BreathCurve, StepsMoveByAtMostOneStepAndLandOnTheTurns)
     // would be 144.
     EXPECT_GE(steps, 2 * 16);
     EXPECT_LE(steps, 2 * 18);
+}
+
+// One step moves the channel that changes most by one 8-bit shade.
+TEST(BreathCurve, StepsByOneShadeOnScreen)
+{
+    struct Case {
+        const char* what;
+        QColor color;
+        QColor backdrop;
+        double step;
+    };
+    const QColor halo = QColor::fromRgba(0x2422C55E);
+    for (const Case& c : {
+             Case{"the halo on the dark page: green moves most", halo, QColor::fromRgba(0xFF0D0D0F),
+                  255.0 / (36 * 184)},
+             Case{"the halo on the light page: red moves most", halo, QColor::fromRgba(0xFFF9FAFB), 255.0 / (36 * 215)},
+             Case{"opaque white on black", Qt::white, Qt::black, 1.0 / 255},
+             Case{"nothing to see", QColor::fromRgba(0x00FFFFFF), Qt::black, 1.0},
+         })
+        EXPECT_NEAR(BreathCurve::shadeStep(c.color, c.backdrop), c.step, 1e-6) << c.what;
 }
 
 TEST(BreathingOpacity, BreathesWhileRunningAndRestsAtTheTopWhenStopped)
