@@ -16,6 +16,11 @@ namespace norv {
 
 int runHost(int argc, char* argv[], const std::function<void()>& startTestHooks)
 {
+    // A change is drawn in the wake-up that made it, not 5 ms later in one
+    // of its own: every step of an animation (the breathing halo's) then
+    // wakes the process once instead of twice.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QGuiApplication application(argc, argv);
     // Reading the fonts takes a worker thread longer than loading the window's types.
     preloadAppFonts();
