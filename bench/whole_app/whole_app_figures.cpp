@@ -16,11 +16,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -36,7 +31,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #include "features/profiles/profile_factory.h"
@@ -533,50 +527,30 @@ struct Run {
     int exitCode = -1;
 };
 
-// Runs `program` with `input` on its standard input, serving events
-// meanwhile (the subscription server lives on this loop), and reaps it
-// itself, so that the kernel tells its peak memory.
+// Runs `program` with `input` on its standard input under GNU time, which
+// tells the peak memory of that program alone (a child of this driver would
+// inherit the driver's own), serving events meanwhile: the subscription
+// server lives on this loop.
 Run runMeasured(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
                 const QByteArray& input)
 {
-    QTemporaryFile inputFile;
-    if (!inputFile.open() || inputFile.write(input) != input.size() || !inputFile.flush())
-        throw std::runtime_error("cannot write the command's input");
-    std::vector<QByteArray> texts{QFile::encodeName(program)};
-    for (const QString& argument : arguments)
-        texts.push_back(argument.toUtf8());
-    for (const QString& variable : env.toStringList())
-        texts.push_back(variable.toUtf8());
-    std::vector<char*> argv, envp;
-    for (size_t i = 0; i <= size_t(arguments.size()); ++i)
-        argv.push_back(texts[i].data());
-    argv.push_back(nullptr);
-    for (size_t i = size_t(arguments.size()) + 1; i < texts.size(); ++i)
-        envp.push_back(texts[i].data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, QFile::encodeName(inputFile.fileName()).constData(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
+    static const QRegularExpression peak(u"norv-peak-kib (\\d+)"_s);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QProcess::nullDevice());
     const long long started = nowNs();
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
-        throw std::runtime_error("cannot start " + program.toStdString());
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-        if (nowNs() - started > 120'000'000'000LL) {
-            kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
+    process.start(u"/usr/bin/time"_s, QStringList{u"-f"_s, u"norv-peak-kib %M"_s, program} + arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    while (process.state() != QProcess::NotRunning) {
+        if (nowNs() - started > 120'000'000'000LL)
             throw std::runtime_error(program.toStdString() + " did not finish");
-        }
         spin(2ms);
     }
-    return {double(nowNs() - started) / 1e9, double(usage.ru_maxrss) / 1024.0,
-            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    const double seconds = double(nowNs() - started) / 1e9;
+    const auto match = peak.match(QString::fromUtf8(process.readAllStandardError()));
+    return {seconds, match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 0,
+            process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1};
 }
 
 QString norvctlProgram()
@@ -639,8 +613,12 @@ int main(int argc, char* argv[])
             idleConnected(settings, table);
         if (wanted(u"subscription"_s))
             largeSubscription(table);
-        if (wanted(u"norvctl"_s))
-            norvctlRows(table);
+        if (wanted(u"norvctl"_s)) {
+            if (QFileInfo(u"/usr/bin/time"_s).isExecutable())
+                norvctlRows(table);
+            else
+                log(u"whole_app_figures: no /usr/bin/time (GNU time), so no norvctl figures"_s);
+        }
     } catch (const std::exception& failure) {
         log(u"whole_app_figures: "_s + QString::fromUtf8(failure.what()));
         return 1;
