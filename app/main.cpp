@@ -12,6 +12,7 @@
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTimer>
 
 #include "app.h"
@@ -20,11 +21,14 @@
 #include "error_hooks.h"
 #include "features/keys/device_id.h"
 #include "features/profiles/profile_repository.h"
+#include "features/shell/window_memory.h"
 #include "font_licenses.h"
 #include "l10n/l10n.h"
 #include "storage/kv_store.h"
 #include "theme/app_fonts.h"
+#include "theme/app_theme.h"
 #include "theme/first_screen_fonts.h"
+#include "theme/window_icon.h"
 #include "utils/logger.h"
 #include "utils/tv_detector.h"
 #include "window_setup.h"
@@ -33,6 +37,15 @@ namespace norv {
 namespace {
 
 const QUrl kMainQml(QStringLiteral("qrc:/Norv/Main.qml"));
+const QString kAppId = QStringLiteral("com.norvvpn.NorvVPN");
+const QSize kWindowSize(420, 760);
+const QSize kMinimumWindowSize(360, 600);
+
+bool& resourceNameIsOurs()
+{
+    static bool ours = false;
+    return ours;
+}
 // The window opens 420 pixels wide, so its first frame shows the mobile shell.
 const QUrl kFirstShellQml(QStringLiteral("qrc:/Norv/features/shell/MobileShell.qml"));
 
@@ -42,7 +55,15 @@ void initialiseToolkit(toolkit::Engine& engine)
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Norv VPN"));
     // The desktop entry is com.norvvpn.NorvVPN.desktop: Wayland matches the window to it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.norvvpn.NorvVPN"));
+    QGuiApplication::setDesktopFileName(kAppId);
+    // On X11 the instance part of WM_CLASS is taken from RESOURCE_NAME when
+    // the first window is made: docks match it to the entry's StartupWMClass.
+    // The name is taken back once the window exists (see createWindow), so
+    // that programs we start do not pass for us.
+    if (!qEnvironmentVariableIsSet("RESOURCE_NAME")) {
+        qputenv("RESOURCE_NAME", kAppId.toUtf8());
+        resourceNameIsOurs() = true;
+    }
     engine.qml().addImportPath(QStringLiteral("qrc:/"));
     // Our controls theme themselves; stock ones get the plain style.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -74,7 +95,15 @@ QWindow* createWindow(toolkit::Engine& engine)
 {
     engine.qml().load(kMainQml);
     const auto roots = engine.qml().rootObjects();
-    return roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first());
+    QWindow* window = roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first());
+    if (window) {
+        // Every window of the app, dialogs included, shows the app's icon.
+        QGuiApplication::setWindowIcon(windowIcon());
+        window->create();
+    }
+    if (std::exchange(resourceNameIsOurs(), false))
+        qunsetenv("RESOURCE_NAME");
+    return window;
 }
 
 // What the first frame drew with is made ahead on the next start.
@@ -92,7 +121,16 @@ void prepareWindowLater(QWindow* window)
 {
     // Shown on the next turn of the loop: start-up goes on meanwhile.
     QTimer::singleShot(0, window, [window]() {
-        toolkit::prepareWindow(window, {QSize(420, 760), QSize(360, 600), true, QStringLiteral("Norv VPN")});
+        KvStore& store = KvStore::instance();
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.append(screen->availableGeometry());
+        // Where it was last time; the first start opens it centred.
+        const WindowPlacement placement = WindowMemory::initial(WindowMemory::stored(store), screens, kWindowSize,
+                                                                kMinimumWindowSize);
+        toolkit::prepareWindow(window, {placement.size, kMinimumWindowSize, true, QStringLiteral("Norv VPN"),
+                                        placement.position, placement.maximized});
+        new WindowMemory(window, store);
     });
 }
 
@@ -137,6 +175,8 @@ QCoro::Task<void> appMain(toolkit::Engine& engine)
     DeviceId::value();
     // Before any window exists, so that a language chosen earlier is in force on the first frame.
     L10n::instance().load();
+    // So is a colour scheme chosen in Settings.
+    AppTheme::instance()->restoreMode();
     // The server list reads on another thread while the window loads.
     ProfileRepository::preload(KvStore::instance());
     co_await TvDetector::isTV();

@@ -11,6 +11,7 @@
 #include "host_bundle.h"
 #include "main.h"
 #include "theme/app_fonts.h"
+#include "window_setup.h"
 
 namespace norv {
 
@@ -21,6 +22,8 @@ int runHost(int argc, char* argv[], const std::function<void()>& startTestHooks)
     // wakes the process once instead of twice.
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
         qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    // Read first: the X11 platform takes it out of the environment.
+    const QByteArray activationToken = toolkit::AppLinks::launchActivationToken();
     QGuiApplication application(argc, argv);
     // Reading the fonts takes a worker thread longer than loading the window's types.
     preloadAppFonts();
@@ -29,14 +32,12 @@ int runHost(int argc, char* argv[], const std::function<void()>& startTestHooks)
     const auto fontsDone = qScopeGuard([] { appFontsLoaded().waitForFinished(); });
 
     toolkit::AppLinks links(QCoreApplication::arguments());
+    links.setActivationToken(activationToken);
     // A later launch (from the launcher or a link) comes for this window.
-    const auto raiseWindows = [] {
+    const auto raiseWindows = [](const QByteArray& token) {
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (!window->isVisible())
-                continue;
-            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-            window->raise();
-            window->requestActivate();
+            if (window->isVisible())
+                toolkit::activateWindow(window, token);
         }
     };
     QObject::connect(&links, &toolkit::AppLinks::activationRequested, &application, raiseWindows);

@@ -37,6 +37,16 @@ bool isRequest(const QByteArray& line)
     return line.startsWith('{');
 }
 
+// A launch is one line: the link (encoded, so without blanks) or nothing,
+// then the activation token as a field of its own.
+constexpr QByteArrayView kTokenField = "activation-token=";
+
+// Tokens are opaque but printable; anything else would break the line.
+bool isPrintableToken(const QByteArray& token)
+{
+    return std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
 } // namespace
 
 AppLinks::AppLinks(const QStringList& arguments, QString socketPath, QObject* parent)
@@ -52,6 +62,14 @@ AppLinks::AppLinks(const QStringList& arguments, QString socketPath, QObject* pa
 }
 
 AppLinks::~AppLinks() = default;
+
+QByteArray AppLinks::launchActivationToken()
+{
+    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (token.isEmpty())
+        token = qgetenv("DESKTOP_STARTUP_ID");
+    return isPrintableToken(token) ? token : QByteArray();
+}
 
 QString AppLinks::defaultSocketPath()
 {
@@ -82,8 +100,10 @@ bool AppLinks::forwardToRunningInstance(std::chrono::milliseconds lockWait)
         QLocalSocket socket;
         socket.connectToServer(m_socketPath);
         if (socket.waitForConnected(kConnectWaitMs)) {
-            socket.write(m_initial ? m_initial->toEncoded() : QByteArray());
-            socket.write("\n");
+            QByteArray launch = m_initial ? m_initial->toEncoded() : QByteArray();
+            if (!m_activationToken.isEmpty() && isPrintableToken(m_activationToken))
+                launch += ' ' + kTokenField.toByteArray() + m_activationToken;
+            socket.write(launch.trimmed() + '\n');
             socket.waitForBytesWritten(kConnectWaitMs);
             socket.disconnectFromServer();
             return true;
@@ -140,9 +160,17 @@ void AppLinks::readLaunch(QLocalSocket* socket)
         return;
     }
     socket->disconnectFromServer();
-    const QUrl link = QUrl::fromEncoded(line, QUrl::StrictMode);
-    Q_EMIT activationRequested();
-    if (line.isEmpty() || !link.isValid() || link.scheme().isEmpty()) {
+    QByteArray linkText;
+    QByteArray token;
+    for (const QByteArray& field : line.split(' ')) {
+        if (field.startsWith(kTokenField))
+            token = field.mid(kTokenField.size());
+        else if (linkText.isEmpty())
+            linkText = field;
+    }
+    const QUrl link = QUrl::fromEncoded(linkText, QUrl::StrictMode);
+    Q_EMIT activationRequested(token);
+    if (linkText.isEmpty() || !link.isValid() || link.scheme().isEmpty()) {
         qCDebug(lcLinks, "a later launch asked for the window");
         return;
     }

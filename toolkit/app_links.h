@@ -45,6 +45,14 @@ public:
     // as a URL with a scheme.
     std::optional<QUrl> initialLink() const { return m_initial; }
 
+    // What the desktop gave this launch to let its window take the focus
+    // (XDG_ACTIVATION_TOKEN on Wayland, DESKTOP_STARTUP_ID on X11). Read it
+    // before the QGuiApplication exists: Qt takes the X11 one away.
+    static QByteArray launchActivationToken();
+    // Handed to the running instance with the link, so that it may raise
+    // its window in this launch's name.
+    void setActivationToken(QByteArray token) { m_activationToken = std::move(token); }
+
     // True when another instance took the forwarded launch; this process
     // should then exit. Otherwise this instance takes the lock and starts
     // serving later launches. While another process holds the lock without
@@ -73,8 +81,8 @@ Q_SIGNALS:
     // to the first listener.
     void linkReceived(const QUrl& link);
     // Any later launch, before its link if it has one: bring the window
-    // forward.
-    void activationRequested();
+    // forward, with the launch's activation token when it had one.
+    void activationRequested(const QByteArray& activationToken);
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
@@ -88,6 +96,7 @@ private:
 
     QString m_socketPath;
     std::optional<QUrl> m_initial;
+    QByteArray m_activationToken;
     std::unique_ptr<norv::tunnel::InstanceLock> m_lock;
     QLocalServer m_server;
     QList<QUrl> m_pending;

@@ -111,6 +111,10 @@ public:
     NORV_L10N_TEXT(settingsRouting)
     NORV_L10N_TEXT(settingsInterface)
     NORV_L10N_TEXT(settingsLanguage)
+    NORV_L10N_TEXT(settingsColorScheme)
+    NORV_L10N_TEXT(colorSchemeSystem)
+    NORV_L10N_TEXT(colorSchemeLight)
+    NORV_L10N_TEXT(colorSchemeDark)
     NORV_L10N_TEXT(settingsHelp)
     NORV_L10N_TEXT(settingsLogs)
     Q_INVOKABLE virtual QString versionTitle(const QString& version) const = 0;
@@ -241,6 +245,14 @@ public:
     NORV_L10N_TEXT(findKeyNote)
     NORV_L10N_TEXT(clipboardEmpty)
     Q_INVOKABLE virtual QString importFailed(const QString& error) const = 0;
+    NORV_L10N_TEXT(fromScreen)
+    NORV_L10N_TEXT(fromImage)
+    NORV_L10N_TEXT(chooseQrImage)
+    NORV_L10N_TEXT(qrImageFilter)
+    NORV_L10N_TEXT(dropQrImage)
+    NORV_L10N_TEXT(qrNoCode)
+    Q_INVOKABLE virtual QString qrNotAPicture(const QString& file) const = 0;
+    NORV_L10N_TEXT(qrScreenFailed)
 
     // Subscription sheet
     NORV_L10N_TEXT(validUntil)

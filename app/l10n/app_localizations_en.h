@@ -295,6 +295,10 @@ public:
     QString settingsRouting() const override { return QStringLiteral("Routing"); }
     QString settingsInterface() const override { return QStringLiteral("Interface"); }
     QString settingsLanguage() const override { return QStringLiteral("Language"); }
+    QString settingsColorScheme() const override { return QStringLiteral("Theme"); }
+    QString colorSchemeSystem() const override { return QStringLiteral("System default"); }
+    QString colorSchemeLight() const override { return QStringLiteral("Light"); }
+    QString colorSchemeDark() const override { return QStringLiteral("Dark"); }
     QString settingsHelp() const override { return QStringLiteral("Help"); }
     QString settingsLogs() const override { return QStringLiteral("Logs"); }
     QString versionTitle(const QString& version) const override { return QStringLiteral("Version %1").arg(version); }
@@ -409,6 +413,20 @@ public:
         return QStringLiteral("Clipboard is empty – paste or type a key in the field");
     }
     QString importFailed(const QString& error) const override { return QStringLiteral("Error: %1").arg(error); }
+    QString fromScreen() const override { return QStringLiteral("From screen"); }
+    QString fromImage() const override { return QStringLiteral("From image"); }
+    QString chooseQrImage() const override { return QStringLiteral("Choose a picture with a QR code"); }
+    QString qrImageFilter() const override
+    {
+        return QStringLiteral("Pictures (*.png *.jpg *.jpeg *.webp *.bmp *.gif)");
+    }
+    QString dropQrImage() const override { return QStringLiteral("Drop a picture with a QR code"); }
+    QString qrNoCode() const override { return QStringLiteral("No QR code found in the picture"); }
+    QString qrScreenFailed() const override { return QStringLiteral("Couldn't take a picture of the screen"); }
+    QString qrNotAPicture(const QString& file) const override
+    {
+        return QStringLiteral("“%1” is not a picture").arg(file);
+    }
 
     // Subscription sheet
     QString validUntil() const override { return QStringLiteral("Valid until"); }

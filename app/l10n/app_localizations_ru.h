@@ -304,6 +304,10 @@ public:
     QString settingsRouting() const override { return QStringLiteral("Маршрутизация"); }
     QString settingsInterface() const override { return QStringLiteral("Интерфейс"); }
     QString settingsLanguage() const override { return QStringLiteral("Язык"); }
+    QString settingsColorScheme() const override { return QStringLiteral("Тема"); }
+    QString colorSchemeSystem() const override { return QStringLiteral("Как в системе"); }
+    QString colorSchemeLight() const override { return QStringLiteral("Светлая"); }
+    QString colorSchemeDark() const override { return QStringLiteral("Тёмная"); }
     QString settingsHelp() const override { return QStringLiteral("Помощь"); }
     QString settingsLogs() const override { return QStringLiteral("Логи"); }
     QString versionTitle(const QString& version) const override { return QStringLiteral("Версия %1").arg(version); }
@@ -423,6 +427,17 @@ public:
         return QStringLiteral("В буфере обмена пусто – вставьте или введите ключ в поле");
     }
     QString importFailed(const QString& error) const override { return QStringLiteral("Ошибка: %1").arg(error); }
+    QString fromScreen() const override { return QStringLiteral("С экрана"); }
+    QString fromImage() const override { return QStringLiteral("Из картинки"); }
+    QString chooseQrImage() const override { return QStringLiteral("Выберите картинку с QR-кодом"); }
+    QString qrImageFilter() const override
+    {
+        return QStringLiteral("Картинки (*.png *.jpg *.jpeg *.webp *.bmp *.gif)");
+    }
+    QString dropQrImage() const override { return QStringLiteral("Перетащите сюда картинку с QR-кодом"); }
+    QString qrNoCode() const override { return QStringLiteral("На картинке не найден QR-код"); }
+    QString qrScreenFailed() const override { return QStringLiteral("Не удалось сделать снимок экрана"); }
+    QString qrNotAPicture(const QString& file) const override { return QStringLiteral("«%1» – не картинка").arg(file); }
 
     // Subscription sheet
     QString validUntil() const override { return QStringLiteral("Действует до"); }

@@ -191,6 +191,29 @@ AppIconData AppIcons::gear()
     return icon(u"gear"_s, {outline, circle(12, 12, 3)}, 1.8);
 }
 
+AppIconData AppIcons::moon()
+{
+    return icon(u"moon"_s, {u"M20 14.5A8.5 8.5 0 1 1 9.5 4a6.8 6.8 0 0 0 10.5 10.5z"_s}, 1.8);
+}
+
+AppIconData AppIcons::monitor()
+{
+    return icon(
+        u"monitor"_s,
+        {u"M4 4.5h16a1.5 1.5 0 0 1 1.5 1.5v10a1.5 1.5 0 0 1-1.5 1.5H4A1.5 1.5 0 0 1 2.5 16V6A1.5 1.5 0 0 1 4 4.5z"_s,
+         u"M8.5 21h7"_s, u"M12 17.5V21"_s},
+        1.8);
+}
+
+AppIconData AppIcons::picture()
+{
+    return icon(
+        u"picture"_s,
+        {u"M5 3.5h14a1.5 1.5 0 0 1 1.5 1.5v14a1.5 1.5 0 0 1-1.5 1.5H5A1.5 1.5 0 0 1 3.5 19V5A1.5 1.5 0 0 1 5 3.5z"_s,
+         circle(9, 9, 1.8), u"M20.5 15.5l-5-5L5 20.5"_s},
+        1.8);
+}
+
 AppIconData AppIcons::spinnerArc()
 {
     return icon(u"spinnerArc"_s, {u"M12 3a9 9 0 1 1-9 9"_s}, 2.4);
@@ -198,9 +221,10 @@ AppIconData AppIcons::spinnerArc()
 
 QList<AppIconData> AppIcons::all()
 {
-    return {person(),    plus(),      radioWaves(),  globe(),    bolt(),         chevronRight(), chevronLeft(), check(),
-            moreDots(),  clipboard(), shoppingBag(), refresh(),  externalLink(), trash(),        clock(),       close(),
-            arrowDown(), arrowUp(),   routeArrows(), terminal(), copy(),         power(),        gear()};
+    return {person(), plus(),     radioWaves(), globe(),       bolt(),        chevronRight(), chevronLeft(),
+            check(),  moreDots(), clipboard(),  shoppingBag(), refresh(),     externalLink(), trash(),
+            clock(),  close(),    arrowDown(),  arrowUp(),     routeArrows(), terminal(),     copy(),
+            power(),  gear(),     moon(),       monitor(),     picture()};
 }
 
 } // namespace norv

@@ -39,6 +39,9 @@ class AppIcons : public QObject {
     Q_PROPERTY(norv::AppIconData copy READ copy CONSTANT)
     Q_PROPERTY(norv::AppIconData power READ power CONSTANT)
     Q_PROPERTY(norv::AppIconData gear READ gear CONSTANT)
+    Q_PROPERTY(norv::AppIconData moon READ moon CONSTANT)
+    Q_PROPERTY(norv::AppIconData monitor READ monitor CONSTANT)
+    Q_PROPERTY(norv::AppIconData picture READ picture CONSTANT)
     // Not an icon of the set: the ring of the spinner.
     Q_PROPERTY(norv::AppIconData spinnerArc READ spinnerArc CONSTANT)
     Q_PROPERTY(QList<norv::AppIconData> all READ all CONSTANT)
@@ -74,6 +77,12 @@ public:
     static AppIconData power();
     // Settings: a toothed wheel round a hole.
     static AppIconData gear();
+    // A crescent (colour scheme).
+    static AppIconData moon();
+    // A screen on a stand (scan the screen).
+    static AppIconData monitor();
+    // A framed landscape (an image file).
+    static AppIconData picture();
     static AppIconData spinnerArc();
     static QList<AppIconData> all();
 

@@ -1,14 +1,22 @@
 #include "app_theme.h"
 
 #include <QDBusConnection>
+#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QRawFont>
 
 #include "app_fonts.h"
 #include "desktop_appearance.h"
+#include "storage/kv_store.h"
+
+using namespace Qt::StringLiterals;
 
 namespace norv {
 namespace {
+
+Q_LOGGING_CATEGORY(lcTheme, "norv.theme")
+
+const QString kColorSchemeKey = u"color_scheme"_s;
 
 ThemeData buildTheme(bool dark)
 {
@@ -35,7 +43,7 @@ AppTheme::AppTheme(DesktopAppearance* appearance, QObject* parent)
         m_colors = AppColors::lerp(m_from, m_to, value.toDouble());
         Q_EMIT colorsChanged();
     });
-    connect(m_appearance, &DesktopAppearance::changed, this, &AppTheme::update);
+    connect(m_appearance, &DesktopAppearance::changed, this, [this] { update(); });
 }
 
 AppTheme* AppTheme::instance()
@@ -70,6 +78,50 @@ void AppTheme::setMode(Mode mode)
     m_mode = mode;
     Q_EMIT modeChanged();
     update();
+}
+
+QString AppTheme::modeName(Mode mode)
+{
+    switch (mode) {
+    case Mode::Light: return u"light"_s;
+    case Mode::Dark: return u"dark"_s;
+    case Mode::System: break;
+    }
+    return u"system"_s;
+}
+
+std::optional<AppTheme::Mode> AppTheme::modeFromName(const QString& name)
+{
+    for (const Mode mode : {Mode::System, Mode::Light, Mode::Dark}) {
+        if (modeName(mode) == name)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+void AppTheme::restoreMode()
+{
+    const std::optional<QString> stored = KvStore::instance().getString(kColorSchemeKey);
+    const Mode mode = stored ? modeFromName(*stored).value_or(Mode::System) : Mode::System;
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    Q_EMIT modeChanged();
+    update(false);
+}
+
+void AppTheme::chooseMode(Mode mode)
+{
+    try {
+        if (mode == Mode::System)
+            KvStore::instance().remove(kColorSchemeKey);
+        else
+            KvStore::instance().setString(kColorSchemeKey, modeName(mode));
+    } catch (const StoreWriteError& error) {
+        // The choice still holds until the app quits.
+        qCWarning(lcTheme) << "cannot keep the colour scheme:" << error.what();
+    }
+    setMode(mode);
 }
 
 bool AppTheme::reduceMotion() const
@@ -114,7 +166,7 @@ QString AppTheme::monoFamily() const
     return registerAppFonts().mono;
 }
 
-void AppTheme::update()
+void AppTheme::update(bool blend)
 {
     if (m_appearance->reduceMotion() != m_reduceMotion) {
         m_reduceMotion = m_appearance->reduceMotion();
@@ -132,7 +184,7 @@ void AppTheme::update()
     m_blend.stop();
     m_from = m_colors;
     m_to = dark ? AppColors::dark() : AppColors::light();
-    if (m_blend.duration() == 0) {
+    if (!blend || m_blend.duration() == 0) {
         m_colors = m_to;
         Q_EMIT colorsChanged();
         return;

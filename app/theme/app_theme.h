@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QObject>
 #include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
@@ -32,8 +34,8 @@ public:
     QString monoFamily;
 };
 
-// The theme in force: follows the desktop's light/dark preference (or a
-// forced mode) and blends every colour role when it changes.
+// The theme in force: follows the desktop's light/dark preference (or the
+// user's forced mode) and blends every colour role when it changes.
 class AppTheme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -68,6 +70,15 @@ public:
     bool dark() const { return m_dark; }
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
+    // The user's choice lives under "color_scheme" in the settings store
+    // ("light" or "dark"; absent for System).
+    static QString modeName(Mode mode);
+    static std::optional<Mode> modeFromName(const QString& name);
+    // Puts the stored choice in force without a blend: start-up calls it
+    // before the first frame.
+    void restoreMode();
+    // Puts `mode` in force and remembers it for the next start.
+    Q_INVOKABLE void chooseMode(norv::AppTheme::Mode mode);
     bool reduceMotion() const;
     int blendDuration() const { return m_blend.duration(); }
     void setBlendDuration(int ms);
@@ -87,7 +98,7 @@ Q_SIGNALS:
     void blendDurationChanged();
 
 private:
-    void update();
+    void update(bool blend = true);
 
     DesktopAppearance* m_appearance;
     Mode m_mode = Mode::System;

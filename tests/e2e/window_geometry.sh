@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Starts Norv_VPN on its own Xvfb display and reads the main window's geometry
-# from the X server: 420 x 760, titled "Norv VPN", minimum 360 x 600.
+# Starts Norv_VPN on its own Xvfb display and reads the main window from the
+# X server: 420 x 760, titled "Norv VPN", minimum 360 x 600, with the
+# launcher's WM_CLASS and an icon; a second launch hands its startup id over;
+# a moved and resized window opens there again after a restart.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_helpers.sh"
 app="$1"
@@ -22,18 +24,21 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(cat "$work/display")"
 
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-
 info=""
-for _ in $(seq 200); do
-  info=$(xwininfo -display "$display" -name "Norv VPN" 2>/dev/null || true)
-  if grep -q "Map State: IsViewable" <<<"$info"; then break; fi
-  sleep 0.1
-done
-
 fail() { echo "FAIL: $*"; echo "--- xwininfo"; echo "$info"; echo "--- app output"; cat "$work/app.log"; exit 1; }
-grep -q "Map State: IsViewable" <<<"$info" || fail "no visible window titled Norv VPN"
+
+start_app() {
+  DISPLAY="$display" QT_QPA_PLATFORM=xcb "$app" >>"$work/app.log" 2>&1 &
+  app_pid=$!
+  for _ in $(seq 200); do
+    info=$(xwininfo -display "$display" -name "Norv VPN" 2>/dev/null || true)
+    if grep -q "Map State: IsViewable" <<<"$info"; then break; fi
+    sleep 0.1
+  done
+  grep -q "Map State: IsViewable" <<<"$info" || fail "no visible window titled Norv VPN"
+}
+
+start_app
 width=$(awk '/Width:/ {print $2}' <<<"$info")
 height=$(awk '/Height:/ {print $2}' <<<"$info")
 [ "$width" = 420 ] && [ "$height" = 760 ] || fail "window is ${width}x${height}, expected 420x760"
@@ -46,3 +51,33 @@ for id in $(xwininfo -display "$display" -root -tree | awk '/"Norv VPN"/ {print 
 done
 [ "$shown" = 1 ] || fail "expected one shown window, found $shown"
 echo "window 420x760, minimum 360x600"
+
+id=$(awk '/Window id:/ {print $4}' <<<"$info")
+wm_class=$(xprop -display "$display" -id "$id" WM_CLASS)
+grep -q '"com.norvvpn.NorvVPN"' <<<"$wm_class" || fail "WM_CLASS does not name the desktop entry: $wm_class"
+xprop -display "$display" -id "$id" _NET_WM_ICON | grep -q "Icon (16 x 16)" || fail "no _NET_WM_ICON"
+echo "WM_CLASS and icon set"
+
+# A second launch hands its startup id to the window and leaves.
+DISPLAY="$display" QT_QPA_PLATFORM=xcb DESKTOP_STARTUP_ID="norv-test_TIME4242" "$app" >>"$work/app.log" 2>&1 ||
+  fail "the second launch failed"
+startup=""
+for _ in $(seq 50); do
+  startup=$(xprop -display "$display" -id "$id" _NET_STARTUP_ID 2>/dev/null || true)
+  grep -q "norv-test_TIME4242" <<<"$startup" && break
+  sleep 0.1
+done
+grep -q "norv-test_TIME4242" <<<"$startup" || fail "the startup id was not handed over: $startup"
+echo "second launch handed over its startup id"
+
+# Moved and resized, then restarted: it opens where it was left.
+DISPLAY="$display" xdotool windowmove "$id" 100 80 windowsize "$id" 500 820
+sleep 1.5 # the placement is written once the window settles
+stop "$app_pid"
+start_app
+x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+width=$(awk '/Width:/ {print $2}' <<<"$info")
+height=$(awk '/Height:/ {print $2}' <<<"$info")
+[ "$x,$y,$width,$height" = "100,80,500,820" ] || fail "restarted at ${x},${y} ${width}x${height}, expected 100,80 500x820"
+echo "placement restored after a restart"

@@ -157,5 +157,59 @@ Item {
             tryCompare(account, "opened", ["https://console.test/keys?create=1"]);
             tryVerify(() => test.closed, 2000);
         }
+
+        // Keys in QR codes take the same way as a pasted key, one import each.
+        function test_qrCodesFromTheScreenImportEachKey() {
+            root.keys.showOnScreen(["vless://id@home:443#Home", "trojan://pw@work:443#Work"]);
+            root.keys.answer({ ok: true, message: "Server added" });
+            mouseClick(findChild(root.sheet, "screenTile"));
+            tryVerify(() => test.closed, 3000);
+            compare(root.keys.imported.length, 2);
+            verify(root.keys.imported.includes("vless://id@home:443#Home"));
+            verify(root.keys.imported.includes("trojan://pw@work:443#Work"));
+            compare(root.keys.probes, 1);
+        }
+
+        function test_aScreenWithoutACodeSaysSo() {
+            root.keys.showOnScreen([]);
+            mouseClick(findChild(root.sheet, "screenTile"));
+            tryCompare(message(), "text", "No QR code found in the picture", 3000);
+            compare(root.keys.imported.length, 0);
+            verify(root.sheet.popup.opened);
+        }
+
+        function test_aPictureOnTheClipboardIsScanned() {
+            Testing.setClipboardQrCodes(["vless://id@clip:443#Clip"]);
+            root.keys.answer({ ok: true, message: "Server added: Clip" });
+            mouseClick(findChild(root.sheet, "pasteTile"));
+            tryCompare(root.keys, "imported", ["vless://id@clip:443#Clip"], 3000);
+            tryVerify(() => test.closed, 3000);
+        }
+
+        // What a chosen or dropped file brings is checked in the C++ tests.
+        function test_fromImageOpensAFileDialogForPictures() {
+            const dialog = findChild(root.sheet, "imageDialog");
+            mouseClick(findChild(root.sheet, "imageTile"));
+            tryVerify(() => dialog.visible, 2000);
+            compare(dialog.title, "Choose a picture with a QR code");
+            compare(dialog.nameFilters, ["Pictures (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"]);
+            dialog.reject();
+            tryVerify(() => !dialog.visible, 2000);
+            compare(root.keys.imported.length, 0);
+            verify(root.sheet.popup.opened);
+        }
+
+        function test_qrTilesAreDisabledWhileBusyAndNamedInRussian() {
+            typeKey("vless://x");
+            mouseClick(findChild(root.sheet, "manualKeyAdd"));
+            verify(!findChild(root.sheet, "screenTile").enabled);
+            verify(!findChild(root.sheet, "imageTile").enabled);
+            L10n.setLanguage("ru");
+            compare(findChild(root.sheet, "screenTile").label, "С экрана");
+            compare(findChild(root.sheet, "imageTile").label, "Из картинки");
+            root.keys.answer({ ok: false, message: "Unsupported key format" });
+            tryVerify(() => !root.sheet.busy, 2000);
+            verify(findChild(root.sheet, "screenTile").enabled);
+        }
     }
 }

@@ -99,5 +99,27 @@ Item {
             compare(spy.count, 0);
             compare(L10n.language, "en");
         }
+
+        function test_colorSchemeIsChosenAndKept() {
+            const row = findChild(screen, "colorSchemeRow");
+            compare(row.trailing.text, "System default");
+            row.activate();
+            tryVerify(() => findChild(root.Window.window.contentItem, "colorScheme_dark") !== null, 2000);
+            verify(findChild(root.Window.window.contentItem, "colorScheme_system").selected);
+            findChild(root.Window.window.contentItem, "colorScheme_dark").activate();
+            compare(AppTheme.mode, AppTheme.Dark);
+            verify(AppTheme.dark);
+            compare(Testing.stored("color_scheme"), "dark");
+            L10n.setLanguage("ru");
+            compare(row.trailing.text, "Тёмная");
+
+            // Light forces the light theme; System forgets the choice.
+            AppTheme.chooseMode(AppTheme.Light);
+            verify(!AppTheme.dark);
+            compare(row.trailing.text, "Светлая");
+            AppTheme.chooseMode(AppTheme.System);
+            compare(Testing.stored("color_scheme"), "");
+            compare(row.trailing.text, "Как в системе");
+        }
     }
 }

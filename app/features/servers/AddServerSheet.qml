@@ -1,10 +1,14 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Window
 import Norv
 
 // Brings a key or subscription link in by hand: from the clipboard in one
-// tap or typed into the field; also leads to buying a key.
+// tap (its text, or the QR codes of a picture on it), from QR codes on the
+// screen or in picture files (chosen or dropped on the sheet), or typed
+// into the field; also leads to buying a key.
 AppSheet {
     id: root
 
@@ -20,6 +24,10 @@ AppSheet {
     function paste() {
         if (!root.keyImport.submitClipboard())
             keyField.field.forceActiveFocus();
+    }
+
+    function chooseImages() {
+        imageDialog.open();
     }
 
     function buy() {
@@ -44,6 +52,65 @@ AppSheet {
             iconData: AppIcons.clipboard
             label: L10n.s.pasteKey
             handler: root.busy ? null : () => root.paste()
+        }
+        MethodTile {
+            objectName: "screenTile"
+            iconData: AppIcons.monitor
+            label: L10n.s.fromScreen
+            handler: root.busy ? null : () => root.keyImport.scanScreen()
+        }
+        MethodTile {
+            objectName: "imageTile"
+            iconData: AppIcons.picture
+            label: L10n.s.fromImage
+            handler: root.busy ? null : () => root.chooseImages()
+        }
+    }
+
+    FileDialog {
+        id: imageDialog
+        objectName: "imageDialog"
+        // The sheet is built before it is put into the window.
+        parentWindow: root.Window.window
+        title: L10n.s.chooseQrImage
+        fileMode: FileDialog.OpenFiles
+        nameFilters: [L10n.s.qrImageFilter]
+        onAccepted: root.keyImport.scanFiles(selectedFiles)
+    }
+
+    // Pictures dropped anywhere on the sheet.
+    DropArea {
+        id: drop
+        objectName: "imageDrop"
+        parent: root
+        anchors.fill: parent
+        z: 10
+        keys: ["text/uri-list"]
+        enabled: !root.busy
+        onDropped: event => {
+            root.keyImport.scanFiles(event.urls);
+            event.acceptProposedAction();
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 8
+            visible: drop.containsDrag
+            radius: 24
+            color: Qt.rgba(AppTheme.colors.surface.r, AppTheme.colors.surface.g, AppTheme.colors.surface.b, 0.94)
+            border.width: 2
+            border.color: AppTheme.colors.accentBright
+
+            AppText {
+                anchors.centerIn: parent
+                width: parent.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: L10n.s.dropQrImage
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                color: AppTheme.colors.textPrimary
+            }
         }
     }
 

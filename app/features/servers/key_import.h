@@ -4,9 +4,11 @@
 
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include "state/app_state.h"
@@ -16,7 +18,9 @@
 namespace norv {
 
 // Adds a pasted or typed key or subscription link to the library: the one
-// path behind the add-server sheet and the desktop's key field. While an
+// path behind the add-server sheet and the desktop's key field. Keys in QR
+// codes (on the screen, in picture files, in a picture on the clipboard)
+// take the same path, each code's text as if it had been pasted. While an
 // import runs further ones are ignored; a refusal or failure stays in
 // `error` until the next attempt; a success probes every server and shows
 // the import's message as a notice.
@@ -33,6 +37,8 @@ public:
     struct Services {
         std::function<QCoro::Task<ImportResult>(QString text)> import;
         std::function<void()> probeAll;
+        // Pictures of the screens; none when the user declined.
+        std::function<QCoro::Task<QList<QImage>>()> captureScreen;
     };
 
     explicit KeyImport(QObject* parent = nullptr);
@@ -48,9 +54,17 @@ public:
     QCoro::Task<TaskResult> add(QString text);
     // The same for QML; the task answers a TaskResult.
     Q_INVOKABLE QCoro::QmlTask submit(const QString& text);
-    // Imports the clipboard's text; false, with the error set, when the
-    // clipboard holds none.
+    // Imports each text in turn, as one attempt: every success is
+    // announced, every refusal is kept in `error`.
+    QCoro::Task<TaskResult> addAll(QStringList texts);
+    // Imports the clipboard's text, or the QR codes of a picture on it;
+    // false, with the error set, when it holds neither.
     Q_INVOKABLE bool submitClipboard();
+    // Imports the QR codes on the screen.
+    Q_INVOKABLE void scanScreen();
+    // Imports the QR codes in picture files (local file URLs; others are
+    // left out).
+    Q_INVOKABLE void scanFiles(const QList<QUrl>& files);
 
 Q_SIGNALS:
     void appStateChanged();
@@ -65,6 +79,8 @@ protected:
 
 private:
     Services services() const;
+    // Finds texts (QR codes) while busy, then imports them all.
+    QCoro::Task<TaskResult> addFound(std::function<QCoro::Task<QStringList>()> find);
 
     Services m_services;
     QPointer<AppState> m_state;

@@ -5,7 +5,7 @@ import QtQuick.Templates as T
 import Norv
 
 // The first page of the settings: account (mobile only), routing, language,
-// version and logs, and the product footer.
+// colour scheme, version and logs, and the product footer.
 TabPage {
     id: root
 
@@ -62,6 +62,7 @@ TabPage {
         inset: 66
 
         LanguageRow {}
+        ColorSchemeRow {}
     }
 
     SectionHeader { text: L10n.s.settingsHelp }

@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
+#include "../qr_images.h"
 #include "features/account/account_api.h"
 #include "method_channel.h"
 #include "services/corelink.h"
@@ -92,6 +94,31 @@ QString Testing::clipboardText() const
 void Testing::setClipboardText(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
+}
+
+namespace {
+
+QImage qrCodes(const QStringList& texts)
+{
+    QList<QImage> codes;
+    for (const QString& text : texts)
+        codes.append(testsupport::qrImage(text));
+    return testsupport::sideBySide(codes);
+}
+
+} // namespace
+
+void Testing::setClipboardQrCodes(const QStringList& texts)
+{
+    QGuiApplication::clipboard()->setImage(qrCodes(texts));
+}
+
+QUrl Testing::saveQrCodes(const QStringList& texts, const QString& name)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    qrCodes(texts).save(path);
+    return QUrl::fromLocalFile(path);
 }
 
 QString Testing::stored(const QString& key) const
@@ -225,6 +252,7 @@ ScriptedKeyImport::ScriptedKeyImport(QObject* parent)
                         ++m_probes;
                         Q_EMIT changed();
                     },
+                    [this]() -> QCoro::Task<QList<QImage>> { co_return QList<QImage>{qrCodes(m_onScreen)}; },
                 },
                 parent)
 {
@@ -254,6 +282,11 @@ void ScriptedKeyImport::answer(const QVariantMap& outcome)
 void ScriptedKeyImport::hold()
 {
     m_outcome.reset();
+}
+
+void ScriptedKeyImport::showOnScreen(const QStringList& texts)
+{
+    m_onScreen = texts;
 }
 
 void ScriptedKeyImport::pose(bool busy, const QString& error)

@@ -29,6 +29,11 @@ public:
     Q_INVOKABLE int logSize() const;
     Q_INVOKABLE QString clipboardText() const;
     Q_INVOKABLE void setClipboardText(const QString& text);
+    // Puts a picture of QR codes of `texts`, side by side, on the clipboard.
+    Q_INVOKABLE void setClipboardQrCodes(const QStringList& texts);
+    // Saves such a picture in a folder that lives as long as the process;
+    // answers its URL.
+    Q_INVOKABLE QUrl saveQrCodes(const QStringList& texts, const QString& name);
     // Puts up a notice that waits for the user to dismiss it.
     Q_INVOKABLE void showStayingNotice(const QString& text);
     // The text stored under `key` in the settings store; empty when none.
@@ -112,6 +117,8 @@ public:
     Q_INVOKABLE void hold();
     // Shows a state as it is, for pictures of the screens.
     Q_INVOKABLE void pose(bool busy, const QString& error);
+    // What a look at the screen finds: QR codes of `texts`.
+    Q_INVOKABLE void showOnScreen(const QStringList& texts);
 
 Q_SIGNALS:
     void changed();
@@ -123,6 +130,7 @@ private:
     QStringList m_imported;
     int m_probes = 0;
     std::optional<QVariantMap> m_outcome;
+    QStringList m_onScreen;
 };
 
 // A subscription sheet's model that shows `shown` (a view as

@@ -1,9 +1,11 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "storage/kv_store.h"
 #include "test_support.h"
 #include "theme/app_theme.h"
 #include "theme/desktop_appearance.h"
@@ -129,4 +131,42 @@ TEST_F(AppThemeTest, SystemModeFollowsThePalette)
     theme.setMode(AppTheme::Mode::System);
     EXPECT_TRUE(theme.dark());
     QGuiApplication::setPalette(QPalette());
+}
+
+TEST_F(AppThemeTest, StoredSchemeIsInForceAtOnceAndChoicesAreKept)
+{
+    QTemporaryDir dir;
+    norv::KvStore::setInstance(norv::KvStore::open(dir.path() + u"/norv_store.json"_s, {}));
+    auto& store = norv::KvStore::instance();
+    const bool desktopDark = appearance.prefersDark();
+    struct Case {
+        std::optional<QString> stored;
+        AppTheme::Mode mode;
+        bool dark;
+    };
+    const std::vector<Case> cases{
+        {u"dark"_s, AppTheme::Mode::Dark, true},
+        {u"light"_s, AppTheme::Mode::Light, false},
+        {std::nullopt, AppTheme::Mode::System, desktopDark},
+        {u"sepia"_s, AppTheme::Mode::System, desktopDark},
+    };
+    for (const Case& c : cases) {
+        if (c.stored)
+            store.setString(u"color_scheme"_s, *c.stored);
+        else
+            store.remove(u"color_scheme"_s);
+        AppTheme theme(&appearance);
+        theme.restoreMode();
+        EXPECT_EQ(theme.mode(), c.mode) << c.stored.value_or(u"none"_s).toStdString();
+        // No blend: the first frame is drawn in the final colours.
+        EXPECT_EQ(theme.colors(), c.dark ? AppColors::dark() : AppColors::light());
+    }
+
+    AppTheme theme(&appearance);
+    theme.chooseMode(AppTheme::Mode::Light);
+    EXPECT_EQ(store.getString(u"color_scheme"_s), u"light"_s);
+    theme.chooseMode(AppTheme::Mode::System);
+    EXPECT_FALSE(store.contains(u"color_scheme"_s));
+    EXPECT_EQ(theme.mode(), AppTheme::Mode::System);
+    norv::KvStore::setInstance(nullptr);
 }

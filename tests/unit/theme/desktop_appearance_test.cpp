@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "private_bus.h"
 #include "test_support.h"
 #include "theme/desktop_appearance.h"
 
@@ -50,16 +51,10 @@ class PortalTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(u"dbus-daemon"_s).isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
-        ASSERT_TRUE(daemon.waitForStarted(5000));
-        ASSERT_TRUE(testsupport::waitUntil([&]() { return daemon.canReadLine(); }));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        service = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, u"portal-side"_s));
-        client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, u"app-side"_s));
-        ASSERT_TRUE(service->isConnected());
-        ASSERT_TRUE(client->isConnected());
+        if (!bus.start())
+            GTEST_SKIP() << "no private session bus (dbus-daemon)";
+        service = &bus.desktop();
+        client = &bus.app();
     }
 
     void servePortal()
@@ -77,21 +72,10 @@ protected:
         ASSERT_TRUE(service->send(signal));
     }
 
-    void TearDown() override
-    {
-        service.reset();
-        client.reset();
-        QDBusConnection::disconnectFromBus(u"portal-side"_s);
-        QDBusConnection::disconnectFromBus(u"app-side"_s);
-        daemon.terminate();
-        daemon.waitForFinished(3000);
-    }
-
-    QProcess daemon;
-    QString address;
-    std::unique_ptr<QDBusConnection> service;
-    std::unique_ptr<QDBusConnection> client;
     FakePortal portal;
+    testsupport::PrivateBus bus;
+    QDBusConnection* service = nullptr;
+    QDBusConnection* client = nullptr;
 };
 
 } // namespace

@@ -67,7 +67,8 @@ TEST(IconDocumentsTest, SetHasTheStrokeWidthsOfEachRole)
         {AppIcons::externalLink(), 1.8}, {AppIcons::trash(), 1.8},       {AppIcons::clock(), 1.8},
         {AppIcons::close(), 2.4},        {AppIcons::arrowDown(), 2.2},   {AppIcons::arrowUp(), 2.2},
         {AppIcons::routeArrows(), 1.8},  {AppIcons::terminal(), 1.8},    {AppIcons::copy(), 1.8},
-        {AppIcons::power(), 2.0},        {AppIcons::gear(), 1.8},
+        {AppIcons::power(), 2.0},        {AppIcons::gear(), 1.8},        {AppIcons::moon(), 1.8},
+        {AppIcons::monitor(), 1.8},      {AppIcons::picture(), 1.8},
     };
     ASSERT_EQ(AppIcons::all().size(), static_cast<qsizetype>(cases.size()));
     for (const auto& [icon, width] : cases)

@@ -56,6 +56,48 @@ TEST(AppLinks, SecondLaunchForwardsItsLinkToTheFirst)
               QFileDevice::Permissions());
 }
 
+// The launch's activation token travels with its link (or alone), so that
+// the first instance may take the focus in the launch's name.
+TEST(AppLinks, ALaunchHandsOverItsActivationToken)
+{
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("app.sock"));
+    AppLinks first({QStringLiteral("app")}, socket);
+    ASSERT_FALSE(first.forwardToRunningInstance());
+    QSignalSpy links(&first, &AppLinks::linkReceived);
+    QSignalSpy wakeUps(&first, &AppLinks::activationRequested);
+
+    const struct {
+        QStringList args;
+        QByteArray token;
+        QByteArray received;
+    } launches[] = {
+        {{u"app"_s, u"norv://import?url=a"_s}, "kwin-8121-3_TIME4242", "kwin-8121-3_TIME4242"},
+        {{u"app"_s}, "9f6b2c", "9f6b2c"},
+        {{u"app"_s}, {}, {}},
+        // A token that would break the line is not sent.
+        {{u"app"_s}, "two words", {}},
+    };
+    for (const auto& launch : launches) {
+        AppLinks later(launch.args, socket);
+        later.setActivationToken(launch.token);
+        ASSERT_TRUE(later.forwardToRunningInstance());
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return wakeUps.size() == 4; }));
+    for (qsizetype i = 0; i < wakeUps.size(); ++i)
+        EXPECT_EQ(wakeUps.at(i).first().toByteArray(), launches[i].received) << i;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return links.size() == 1; }));
+    EXPECT_EQ(links.first().first().toUrl(), QUrl(u"norv://import?url=a"_s));
+
+    qputenv("XDG_ACTIVATION_TOKEN", "wayland-token");
+    qputenv("DESKTOP_STARTUP_ID", "x11-id_TIME1");
+    EXPECT_EQ(AppLinks::launchActivationToken(), QByteArray("wayland-token"));
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    EXPECT_EQ(AppLinks::launchActivationToken(), QByteArray("x11-id_TIME1"));
+    qunsetenv("DESKTOP_STARTUP_ID");
+    EXPECT_TRUE(AppLinks::launchActivationToken().isEmpty());
+}
+
 TEST(AppLinks, ReplacesAStaleSocket)
 {
     QTemporaryDir dir;
