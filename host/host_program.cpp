@@ -1,5 +1,7 @@
 #include "host_program.h"
 
+#include <cstdlib>
+
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QWindow>
@@ -50,9 +52,11 @@ int runHost(int argc, char* argv[], const std::function<void()>& startTestHooks)
     preloadWindowTypes(engine);
 
     // A second launch hands its link to the running instance and leaves. The
-    // background loads above are wasted then, but a first launch gains them.
+    // background loads above are wasted then, but a first launch gains them;
+    // they are still running, so it leaves without the usual tidy-up, which
+    // would pull their objects away from under them.
     if (links.forwardToRunningInstance())
-        return 0;
+        std::_Exit(0);
     if (startTestHooks)
         startTestHooks();
     toolkit::detach(appMain(engine));

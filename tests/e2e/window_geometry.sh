@@ -72,7 +72,11 @@ echo "second launch handed over its startup id"
 
 # Moved and resized, then restarted: it opens where it was left.
 DISPLAY="$display" xdotool windowmove "$id" 100 80 windowsize "$id" 500 820
-sleep 1.5 # the placement is written once the window settles
+# The placement is written once the window settles.
+for _ in $(seq 100); do
+  grep -qF 'width\":500' "$XDG_DATA_HOME/norv-vpn/norv_store.json" 2>/dev/null && break
+  sleep 0.1
+done
 stop "$app_pid"
 start_app
 x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
