@@ -7,6 +7,8 @@ Q_LOGGING_CATEGORY(lcAppearance, "norv.theme")
 Q_LOGGING_CATEGORY(lcSheets, "norv.theme.sheets")
 Q_LOGGING_CATEGORY(lcServerSheets, "norv.servers.sheets")
 Q_LOGGING_CATEGORY(lcLinks, "norv.toolkit.links")
+Q_LOGGING_CATEGORY(lcWindow, "norv.window")
+Q_LOGGING_CATEGORY(lcCapture, "norv.servers.capture")
 
 // The app's side of the tunnel
 Q_LOGGING_CATEGORY(lcSession, "norv.corelink.session")

@@ -1,7 +1,7 @@
 #include "app_theme.h"
+#include "log_categories.h"
 
 #include <QDBusConnection>
-#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QRawFont>
 
@@ -13,8 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace norv {
 namespace {
-
-Q_LOGGING_CATEGORY(lcTheme, "norv.theme")
 
 const QString kColorSchemeKey = u"color_scheme"_s;
 
@@ -119,7 +117,7 @@ void AppTheme::chooseMode(Mode mode)
             KvStore::instance().setString(kColorSchemeKey, modeName(mode));
     } catch (const StoreWriteError& error) {
         // The choice still holds until the app quits.
-        qCWarning(lcTheme) << "cannot keep the colour scheme:" << error.what();
+        qCWarning(lcAppearance) << "cannot keep the colour scheme:" << error.what();
     }
     setMode(mode);
 }

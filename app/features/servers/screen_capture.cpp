@@ -1,4 +1,5 @@
 #include "screen_capture.h"
+#include "log_categories.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDBusMessage>
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QLoggingCategory>
 #include <QPixmap>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -21,8 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace norv {
 namespace {
-
-Q_LOGGING_CATEGORY(lcCapture, "norv.capture")
 
 const QString kPortalService = u"org.freedesktop.portal.Desktop"_s;
 const QString kPortalPath = u"/org/freedesktop/portal/desktop"_s;

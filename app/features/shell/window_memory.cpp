@@ -1,8 +1,8 @@
 #include "window_memory.h"
+#include "log_categories.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QWindow>
 
 #include <nlohmann/json.hpp>
@@ -14,8 +14,6 @@ using json = nlohmann::ordered_json;
 
 namespace norv {
 namespace {
-
-Q_LOGGING_CATEGORY(lcWindow, "norv.window")
 
 const QString kGeometryKey = u"window_geometry"_s;
 // How much of the top edge must lie on a screen for the title bar to be
