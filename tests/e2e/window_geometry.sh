@@ -55,7 +55,13 @@ echo "window 420x760, minimum 360x600"
 id=$(awk '/Window id:/ {print $4}' <<<"$info")
 wm_class=$(xprop -display "$display" -id "$id" WM_CLASS)
 grep -q '"com.norvvpn.NorvVPN"' <<<"$wm_class" || fail "WM_CLASS does not name the desktop entry: $wm_class"
-xprop -display "$display" -id "$id" _NET_WM_ICON | grep -q "Icon (16 x 16)" || fail "no _NET_WM_ICON"
+icon=""
+for _ in $(seq 50); do
+  icon=$(xprop -display "$display" -id "$id" _NET_WM_ICON 2>/dev/null | head -c 4000 || true)
+  grep -q "Icon (16 x 16)" <<<"$icon" && break
+  sleep 0.1
+done
+grep -q "Icon (16 x 16)" <<<"$icon" || fail "no _NET_WM_ICON"
 echo "WM_CLASS and icon set"
 
 # A second launch hands its startup id to the window and leaves.
