@@ -51,6 +51,10 @@ AppStateScope {
                 bottomMargin: 24 + (navigator.depth === 1 && navigator.currentItem ? navigator.currentItem.safeAreaBottom : 0)
             }
 
+            WindowExit {
+                tray: frame.root.tray
+            }
+
             Connections {
                 target: frame.root
                 function onUpdateSheetRequested() {

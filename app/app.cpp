@@ -4,6 +4,8 @@
 #include <QCoro/QCoroTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
 
 #include "app_links.h"
 #include "deep_link.h"
@@ -38,6 +40,8 @@ App::App(Options options, QObject* parent) : QObject(parent), m_options(std::mov
         m_options.makeAccount = [](AccountAppState& state) { return std::make_unique<AccountController>(state); };
     if (!m_options.makeUpdates)
         m_options.makeUpdates = [](UpdateController::StopVpn stopVpn) { return UpdateController::create(stopVpn); };
+    if (!m_options.window)
+        m_options.window = qobject_cast<QWindow*>(parent);
     if (m_options.webConnectHost.isEmpty())
         m_options.webConnectHost = defaults::webConnectHost();
     mount();
@@ -57,7 +61,7 @@ void App::mount()
     if (KvStore::isInitialised() && !KvStore::instance().damage().isEmpty())
         NoticeCenter::instance()->showUntilDismissed(L10n::instance().s().storeDamaged());
     m_appState->bindVpnStatus();
-    toolkit::detach(DesktopTray::start());
+    startTray();
     m_accountLink = std::make_unique<AppStateAccountLink>(*m_appState);
     m_account = m_options.makeAccount(*m_accountLink);
     toolkit::detach(loadAccount());
@@ -72,12 +76,31 @@ void App::mount()
     toolkit::detach(createUpdates());
 }
 
+void App::startTray()
+{
+    QWindow* window = m_options.window;
+    DesktopTray::Platform platform;
+    VpnService* service = &m_appState->service();
+    platform.stopVpn = [service]() { return service->stopVpn(); };
+    platform.destroyWindow = [window = QPointer<QWindow>(window)]() {
+        if (window)
+            window->hide();
+        QCoreApplication::quit();
+    };
+    m_tray = DesktopTray::start({.state = m_appState.get(), .window = window, .platform = std::move(platform)});
+    // A later launch comes for the window, also when it waits hidden in the tray.
+    if (m_options.appLinks)
+        QObject::connect(m_options.appLinks, &toolkit::AppLinks::activationRequested, m_tray.get(),
+                         &DesktopTray::reveal);
+}
+
 void App::unmount()
 {
     if (!m_mounted)
         return;
     m_mounted = false;
     *m_alive = false;
+    m_tray.reset();
     QObject::disconnect(m_lifecycleSubscription);
     qApp->removeEventFilter(this);
     m_refreshTimer.stop();
@@ -148,7 +171,8 @@ void App::serveControl()
 
 QCoro::Task<void> App::handleUri(QUrl link)
 {
-    co_await DesktopTray::reveal();
+    if (m_tray)
+        m_tray->reveal();
     const DeepLinkAction action = deepLinkAction(link, m_options.webConnectHost);
     switch (action.kind) {
     case DeepLinkAction::Kind::signIn: co_await signInFromLink(); break;

@@ -12,8 +12,11 @@
 
 #include "control/app_control.h"
 #include "features/account/account_controller.h"
+#include "features/shell/desktop_tray.h"
 #include "features/update/update_controller.h"
 #include "state/app_state.h"
+
+class QWindow;
 
 namespace toolkit {
 class AppLinks;
@@ -34,6 +37,8 @@ class App : public QObject {
     Q_PROPERTY(norv::AppState* appState READ appState CONSTANT)
     Q_PROPERTY(norv::AccountController* account READ account CONSTANT)
     Q_PROPERTY(norv::UpdateController* updates READ updates NOTIFY updatesChanged)
+    // The tray and window hook; always there, with a tray icon only where the desktop has a tray.
+    Q_PROPERTY(norv::DesktopTray* tray READ tray CONSTANT)
     // Set by the frame while it can show the update sheet.
     Q_PROPERTY(bool sheetHostReady MEMBER m_sheetHostReady NOTIFY sheetHostReadyChanged)
 
@@ -50,6 +55,8 @@ public:
         toolkit::AppLinks* appLinks = nullptr;
         QString webConnectHost;
         std::chrono::milliseconds refreshInterval = kRefreshInterval;
+        // The application window; none: the parent, when it is a window.
+        QWindow* window = nullptr;
     };
 
     // Mounts at once: creates the state and controllers and starts the
@@ -61,6 +68,7 @@ public:
     AppState* appState() const { return m_appState.get(); }
     AccountController* account() const { return m_account.get(); }
     UpdateController* updates() const { return m_updates.get(); }
+    DesktopTray* tray() const { return m_tray.get(); }
     bool mounted() const { return m_mounted; }
 
     QCoro::Task<void> handleUri(QUrl link);
@@ -96,6 +104,7 @@ private:
     QCoro::Task<void> createUpdates();
     QCoro::Task<void> initDeepLinks();
     void serveControl();
+    void startTray();
     void followLifecycle();
     void onApplicationStateChanged(Qt::ApplicationState state);
 
@@ -106,6 +115,7 @@ private:
     std::unique_ptr<AccountAppState> m_accountLink;
     std::unique_ptr<AccountController> m_account;
     std::unique_ptr<UpdateController> m_updates;
+    std::unique_ptr<DesktopTray> m_tray;
     bool m_accountLoaded = false;
     bool m_updatePrompted = false;
     bool m_updateSheetOpen = false;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScopeGuard>
 #include <QWindow>
 
@@ -26,7 +26,8 @@ int runHost(int argc, char* argv[], const std::function<void()>& startTestHooks)
         qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     // Read first: the X11 platform takes it out of the environment.
     const QByteArray activationToken = toolkit::AppLinks::launchActivationToken();
-    QGuiApplication application(argc, argv);
+    // A widgets application: the tray icon and its menu are widgets.
+    QApplication application(argc, argv);
     // Reading the fonts takes a worker thread longer than loading the window's types.
     preloadAppFonts();
     // The loader writes to the application's font database: it must be done
@@ -60,7 +61,7 @@ int runHost(int argc, char* argv[], const std::function<void()>& startTestHooks)
     if (startTestHooks)
         startTestHooks();
     toolkit::detach(appMain(engine));
-    return QGuiApplication::exec();
+    return QApplication::exec();
 }
 
 } // namespace norv

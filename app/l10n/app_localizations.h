@@ -235,6 +235,33 @@ public:
     NORV_L10N_TEXT(shellServersEmpty)
     NORV_L10N_TEXT(shellSelected)
 
+    // Tray menu, closing the window, desktop notifications
+    NORV_L10N_TEXT(trayVpnOff)
+    NORV_L10N_TEXT(trayVpnConnecting)
+    NORV_L10N_TEXT(trayVpnOn)
+    NORV_L10N_TEXT(trayVpnBlocked)
+    Q_INVOKABLE virtual QString trayVpnError(const QString& reason) const = 0;
+    Q_INVOKABLE virtual QString trayServer(const QString& name) const = 0;
+    Q_INVOKABLE virtual QString trayServerAuto(const QString& name) const = 0;
+    NORV_L10N_TEXT(trayNoServer)
+    NORV_L10N_TEXT(trayConnect)
+    NORV_L10N_TEXT(trayDisconnect)
+    NORV_L10N_TEXT(trayServers)
+    NORV_L10N_TEXT(trayMoreServers)
+    NORV_L10N_TEXT(trayShowWindow)
+    NORV_L10N_TEXT(trayQuit)
+    NORV_L10N_TEXT(notifyKeepsRunningTitle)
+    NORV_L10N_TEXT(notifyKeepsRunning)
+    NORV_L10N_TEXT(notifyTunnelDropped)
+    NORV_L10N_TEXT(notifyServerSwitched)
+    NORV_L10N_TEXT(notifyBlockedTitle)
+    NORV_L10N_TEXT(notifyBlocked)
+    Q_INVOKABLE virtual QString notifySubscriptionFailed(const QString& title) const = 0;
+    NORV_L10N_TEXT(closeQuestionTitle)
+    NORV_L10N_TEXT(closeQuestionText)
+    NORV_L10N_TEXT(closeKeepVpn)
+    NORV_L10N_TEXT(closeDisconnect)
+
     // Add-server sheet
     NORV_L10N_TEXT(addServer)
     NORV_L10N_TEXT(pasteKey)

@@ -519,6 +519,46 @@ public:
     }
     QString shellSelected() const override { return QStringLiteral("selected"); }
 
+    // Tray menu, closing the window, desktop notifications
+    QString trayVpnOff() const override { return QStringLiteral("VPN is off"); }
+    QString trayVpnConnecting() const override { return QStringLiteral("VPN is connecting…"); }
+    QString trayVpnOn() const override { return QStringLiteral("VPN is on"); }
+    QString trayVpnBlocked() const override { return QStringLiteral("VPN is off – internet blocked"); }
+    QString trayVpnError(const QString& reason) const override { return QStringLiteral("VPN stopped: %1").arg(reason); }
+    QString trayServer(const QString& name) const override { return QStringLiteral("Server: %1").arg(name); }
+    QString trayServerAuto(const QString& name) const override { return QStringLiteral("Server: Auto – %1").arg(name); }
+    QString trayNoServer() const override { return QStringLiteral("No server chosen"); }
+    QString trayConnect() const override { return QStringLiteral("Connect"); }
+    QString trayDisconnect() const override { return QStringLiteral("Disconnect"); }
+    QString trayServers() const override { return QStringLiteral("Server"); }
+    QString trayMoreServers() const override { return QStringLiteral("More servers in the window"); }
+    QString trayShowWindow() const override { return QStringLiteral("Show window"); }
+    QString trayQuit() const override { return QStringLiteral("Quit"); }
+    QString notifyKeepsRunningTitle() const override { return QStringLiteral("Norv VPN keeps running"); }
+    QString notifyKeepsRunning() const override
+    {
+        return QStringLiteral("The window is closed; the VPN keeps running in the tray. Quit from the tray menu.");
+    }
+    QString notifyTunnelDropped() const override { return QStringLiteral("VPN disconnected"); }
+    QString notifyServerSwitched() const override { return QStringLiteral("Server switched"); }
+    QString notifyBlockedTitle() const override { return QStringLiteral("Internet blocked"); }
+    QString notifyBlocked() const override
+    {
+        return QStringLiteral("The VPN is off and blocking keeps traffic from leaving. Reconnect or turn off "
+                              "blocking in Norv VPN.");
+    }
+    QString notifySubscriptionFailed(const QString& title) const override
+    {
+        return QStringLiteral("Couldn’t update “%1”").arg(title);
+    }
+    QString closeQuestionTitle() const override { return QStringLiteral("Close Norv VPN?"); }
+    QString closeQuestionText() const override
+    {
+        return QStringLiteral("The VPN is on. It can keep running after the window closes, or disconnect now.");
+    }
+    QString closeKeepVpn() const override { return QStringLiteral("Keep VPN on and close"); }
+    QString closeDisconnect() const override { return QStringLiteral("Disconnect and close"); }
+
     // Command-line control (norvctl)
     QString ctlHelpIntro() const override
     {

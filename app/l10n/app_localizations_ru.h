@@ -529,6 +529,49 @@ public:
     }
     QString shellSelected() const override { return QStringLiteral("выбран"); }
 
+    // Tray menu, closing the window, desktop notifications
+    QString trayVpnOff() const override { return QStringLiteral("VPN выключен"); }
+    QString trayVpnConnecting() const override { return QStringLiteral("VPN подключается…"); }
+    QString trayVpnOn() const override { return QStringLiteral("VPN включён"); }
+    QString trayVpnBlocked() const override { return QStringLiteral("VPN выключен – интернет заблокирован"); }
+    QString trayVpnError(const QString& reason) const override
+    {
+        return QStringLiteral("VPN остановлен: %1").arg(reason);
+    }
+    QString trayServer(const QString& name) const override { return QStringLiteral("Сервер: %1").arg(name); }
+    QString trayServerAuto(const QString& name) const override { return QStringLiteral("Сервер: Авто – %1").arg(name); }
+    QString trayNoServer() const override { return QStringLiteral("Сервер не выбран"); }
+    QString trayConnect() const override { return QStringLiteral("Подключить"); }
+    QString trayDisconnect() const override { return QStringLiteral("Отключить"); }
+    QString trayServers() const override { return QStringLiteral("Сервер"); }
+    QString trayMoreServers() const override { return QStringLiteral("Остальные серверы – в окне"); }
+    QString trayShowWindow() const override { return QStringLiteral("Показать окно"); }
+    QString trayQuit() const override { return QStringLiteral("Выйти"); }
+    QString notifyKeepsRunningTitle() const override { return QStringLiteral("Norv VPN продолжает работать"); }
+    QString notifyKeepsRunning() const override
+    {
+        return QStringLiteral("Окно закрыто, а VPN работает дальше – значок в трее. Выйти можно из его меню.");
+    }
+    QString notifyTunnelDropped() const override { return QStringLiteral("VPN отключился"); }
+    QString notifyServerSwitched() const override { return QStringLiteral("Сервер переключён"); }
+    QString notifyBlockedTitle() const override { return QStringLiteral("Интернет заблокирован"); }
+    QString notifyBlocked() const override
+    {
+        return QStringLiteral("VPN выключен, и блокировка не выпускает трафик. Переподключитесь или отключите "
+                              "блокировку в Norv VPN.");
+    }
+    QString notifySubscriptionFailed(const QString& title) const override
+    {
+        return QStringLiteral("Не удалось обновить «%1»").arg(title);
+    }
+    QString closeQuestionTitle() const override { return QStringLiteral("Закрыть Norv VPN?"); }
+    QString closeQuestionText() const override
+    {
+        return QStringLiteral("VPN включён. Он может работать и после закрытия окна – или отключиться сейчас.");
+    }
+    QString closeKeepVpn() const override { return QStringLiteral("Оставить VPN и закрыть"); }
+    QString closeDisconnect() const override { return QStringLiteral("Отключить и закрыть"); }
+
     // Command-line control (norvctl)
     QString ctlHelpIntro() const override
     {

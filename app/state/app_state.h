@@ -205,6 +205,8 @@ Q_SIGNALS:
     // or ends.
     void latenciesChanged(const QStringList& profileIds);
     void notice(const QString& text);
+    // The health check moved the tunnel off a server that stopped answering.
+    void serverSwitched(const QString& from, const QString& to);
 
 private:
     friend class AppStateTestAccess;

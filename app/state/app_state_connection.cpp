@@ -490,8 +490,10 @@ QCoro::Task<void> AppState::checkSelectedServer(int generation)
     co_await switchToProfile(*fallback);
     if (!*alive)
         co_return;
-    if (m_noticesOpen)
+    if (m_noticesOpen) {
         Q_EMIT notice(L10n::instance().s().serverSwitchedNotice(displayNameFor(current), displayNameFor(*fallback)));
+        Q_EMIT serverSwitched(displayNameFor(current), displayNameFor(*fallback));
+    }
     scheduleHealthCheck();
 }
 

@@ -47,11 +47,27 @@ const QStringList kPhases{u"idle"_s,       u"checking"_s,        u"downloading"_
 
 } // namespace
 
+FakeTrayHook::FakeTrayHook(QObject* parent) : QObject(parent)
+{
+    norv::DesktopTray::Platform platform;
+    platform.stopVpn = [this]() -> QCoro::Task<void> {
+        ++m_stops;
+        Q_EMIT changed();
+        co_return;
+    };
+    platform.destroyWindow = [this]() {
+        ++m_destroyed;
+        Q_EMIT changed();
+    };
+    m_tray = new norv::DesktopTray(std::move(platform), this);
+}
+
 void registerQmlFakes()
 {
     qmlRegisterSingletonType<Testing>("NorvTest", 1, 0, "Testing",
                                       [](QQmlEngine*, QJSEngine*) -> QObject* { return new Testing(); });
     qmlRegisterType<FakeCorelink>("NorvTest", 1, 0, "FakeCorelink");
+    qmlRegisterType<FakeTrayHook>("NorvTest", 1, 0, "FakeTrayHook");
     qmlRegisterType<ScriptedUpdateController>("NorvTest", 1, 0, "ScriptedUpdateController");
     qmlRegisterType<ScriptedLocations>("NorvTest", 1, 0, "ScriptedLocations");
     qmlRegisterType<ScriptedKeyImport>("NorvTest", 1, 0, "ScriptedKeyImport");

@@ -9,6 +9,7 @@
 #include "features/servers/key_import.h"
 #include "features/servers/location_sheet_model.h"
 #include "features/servers/subscription_sheet_model.h"
+#include "features/shell/desktop_tray.h"
 #include "features/update/update_controller.h"
 
 namespace norvtest {
@@ -40,6 +41,28 @@ public:
     Q_INVOKABLE QString stored(const QString& key) const;
     // The shape of the mouse cursor over the window that shows `item`.
     Q_INVOKABLE int cursorShape(QQuickItem* item) const;
+};
+
+// A tray hook without a window or tray that counts what its exit does.
+class FakeTrayHook : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(norv::DesktopTray* tray READ tray CONSTANT)
+    Q_PROPERTY(int stops MEMBER m_stops NOTIFY changed)
+    Q_PROPERTY(int destroyed MEMBER m_destroyed NOTIFY changed)
+
+public:
+    explicit FakeTrayHook(QObject* parent = nullptr);
+    norv::DesktopTray* tray() const { return m_tray; }
+    // A close of the window without a tray while the VPN is on.
+    Q_INVOKABLE void askToClose() { Q_EMIT m_tray->closeQuestionRequested(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    norv::DesktopTray* m_tray;
+    int m_stops = 0;
+    int m_destroyed = 0;
 };
 
 // Answers the tunnel bridge's "coreLog" on the plug-in side of the
