@@ -103,10 +103,23 @@ QString AppDriver::output()
 
 QJsonObject AppDriver::request(QJsonObject command, std::chrono::milliseconds limit)
 {
+    if (m_socket.state() != QLocalSocket::ConnectedState)
+        fail(u"the app is gone; its output:\n"_s + output());
+    if (const std::optional<QJsonObject> reply = requestWhileRunning(command, limit))
+        return *reply;
+    if (m_process.state() == QProcess::NotRunning)
+        fail(u"the app ended (%1, exit code %2) before it answered %3; its output:\n%4"_s.arg(
+            m_process.exitStatus() == QProcess::CrashExit ? u"crashed"_s : u"exited"_s,
+            QString::number(m_process.exitCode()), compact(command), output()));
+    fail(u"no answer to %1; app output:\n%2"_s.arg(compact(command), output()));
+}
+
+std::optional<QJsonObject> AppDriver::requestWhileRunning(QJsonObject command, std::chrono::milliseconds limit)
+{
     const qint64 id = ++m_nextId;
     command[u"id"_s] = id;
     if (m_socket.state() != QLocalSocket::ConnectedState)
-        fail(u"the app is gone; its output:\n"_s + output());
+        return std::nullopt;
     m_socket.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
     QDeadlineTimer deadline(limit);
     while (!deadline.hasExpired()) {
@@ -122,11 +135,7 @@ QJsonObject AppDriver::request(QJsonObject command, std::chrono::milliseconds li
             break;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
-    if (m_process.state() == QProcess::NotRunning)
-        fail(u"the app ended (%1, exit code %2) before it answered %3; its output:\n%4"_s.arg(
-            m_process.exitStatus() == QProcess::CrashExit ? u"crashed"_s : u"exited"_s,
-            QString::number(m_process.exitCode()), compact(command), output()));
-    fail(u"no answer to %1; app output:\n%2"_s.arg(compact(command), output()));
+    return std::nullopt;
 }
 
 QJsonArray AppDriver::items(const QString& name, const QStringList& properties)
@@ -238,8 +247,29 @@ void AppDriver::closeWindow()
 {
     request({{u"do"_s, u"close"_s}});
     QDeadlineTimer deadline(10s);
-    while (isRunning() && !deadline.hasExpired())
+    // Without a tray (as here), a close while the VPN is on asks first;
+    // keeping the VPN on is what a close did before the question. The app
+    // may end at any moment meanwhile, so the asking tolerates its going.
+    QJsonValue questionAt;
+    bool answered = false;
+    while (isRunning() && !deadline.hasExpired()) {
+        if (!answered) {
+            const std::optional<QJsonObject> found = requestWhileRunning(
+                {{u"do"_s, u"items"_s}, {u"name"_s, u"closeKeepVpn"_s}, {u"properties"_s, QJsonArray()}}, 2s);
+            const QJsonArray shown = found ? found->value(u"items"_s).toArray() : QJsonArray();
+            const QJsonObject button = shown.isEmpty() ? QJsonObject() : shown.first().toObject();
+            if (button.value(u"shown"_s).toBool()) {
+                const QJsonValue at(QJsonArray{button.value(u"x"_s), button.value(u"y"_s)});
+                // Clicked once the dialog stands still.
+                if (at == questionAt) {
+                    requestWhileRunning({{u"do"_s, u"click"_s}, {u"name"_s, u"closeKeepVpn"_s}});
+                    answered = true;
+                }
+                questionAt = at;
+            }
+        }
         spin(kPollEvery);
+    }
     if (isRunning())
         fail(u"the app kept running after its window closed"_s);
     m_socket.abort();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -69,6 +70,8 @@ public:
 
 private:
     void stop();
+    // As request, but none when the app ends or does not answer in time.
+    std::optional<QJsonObject> requestWhileRunning(QJsonObject command, std::chrono::milliseconds limit = 10s);
 
     QProcess m_process;
     QLocalSocket m_socket;
