@@ -9,6 +9,7 @@ Q_LOGGING_CATEGORY(lcServerSheets, "norv.servers.sheets")
 Q_LOGGING_CATEGORY(lcLinks, "norv.toolkit.links")
 Q_LOGGING_CATEGORY(lcWindow, "norv.window")
 Q_LOGGING_CATEGORY(lcCapture, "norv.servers.capture")
+Q_LOGGING_CATEGORY(lcNotify, "norv.shell.notify")
 
 // The app's side of the tunnel
 Q_LOGGING_CATEGORY(lcSession, "norv.corelink.session")

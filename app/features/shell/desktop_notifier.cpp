@@ -5,14 +5,13 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QGuiApplication>
-#include <QLoggingCategory>
+
+#include "log_categories.h"
 
 using namespace Qt::StringLiterals;
 
 namespace norv {
 namespace {
-
-Q_LOGGING_CATEGORY(lcNotify, "norv.notify")
 
 const QString kService = u"org.freedesktop.Notifications"_s;
 const QString kPath = u"/org/freedesktop/Notifications"_s;
