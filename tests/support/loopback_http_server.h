@@ -86,9 +86,12 @@ private:
             auto connection = std::make_shared<Connection>();
             connection->socket = socket;
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, connection] { onData(connection); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, [connection] {
+            // Also emitted from the socket's destructor, when it is no longer a
+            // QTcpSocket: only its QObject side may be touched here.
+            QObject* object = socket;
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [connection, object] {
                 connection->trickle.reset();
-                connection->socket->deleteLater();
+                object->deleteLater();
             });
         }
     }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTimer>
@@ -33,8 +33,12 @@ struct ScriptedLibrary {
         return {
             [this](QString text) -> QCoro::Task<ImportResult> {
                 imported << text;
-                if (held)
-                    co_await qCoro(&gate, &QTimer::timeout);
+                if (held) {
+                    // Held by a timer that runs until the test restarts it at zero.
+                    if (!gate.isActive())
+                        gate.start(std::chrono::hours(1));
+                    co_await &gate;
+                }
                 if (!answer)
                     throw std::runtime_error(failure.toStdString());
                 co_return *answer;
